@@ -1,0 +1,47 @@
+#include "platform/updater/installer.hpp"
+
+#include "platform/updater/installer_kind.hpp"
+#include "platform/updater/installer_parameters.hpp"
+#include "platform/updater/private_files.hpp"
+
+namespace zuva::updater {
+namespace {
+
+Result<PreparedInstaller> place_installer(std::string_view bytes, PayloadKind kind, std::string_view app_name,
+                                          std::string_view version, const std::filesystem::path& folder) {
+    if (kind == PayloadKind::ZipArchive) {
+        if (auto unpacked = extract_zip(bytes, folder); !unpacked) return std::move(unpacked).error();
+        auto found = find_unpacked_installer(folder);
+        if (!found) return std::move(found).error();
+        return PreparedInstaller{folder, std::move(found->path), found->kind};
+    }
+    const bool nsis = kind == PayloadKind::NsisInstaller;
+    const std::string name =
+        std::string(app_name) + '-' + std::string(version) + "-installer" + (nsis ? ".exe" : ".msi");
+    if (auto written = write_new_file(folder, name, bytes); !written) return std::move(written).error();
+    return PreparedInstaller{folder, folder / name, nsis ? InstallerFileKind::Nsis : InstallerFileKind::Msi};
+}
+
+}  // namespace
+
+Result<PreparedInstaller> prepare_installer(std::string_view bytes, std::string_view app_name,
+                                            std::string_view version) {
+    auto kind = payload_kind(bytes);
+    if (!kind) return std::move(kind).error();
+    auto folder = make_private_folder();
+    if (!folder) return std::move(folder).error();
+    auto placed = place_installer(bytes, *kind, app_name, version, *folder);
+    if (!placed) remove_folder(*folder);
+    return placed;
+}
+
+ShellCommand installer_command(const PreparedInstaller& installer, InstallMode mode,
+                               const std::vector<std::string>& program_args,
+                               std::optional<std::string_view> systemroot) {
+    if (installer.kind == InstallerFileKind::Nsis) {
+        return ShellCommand{installer.path.string(), nsis_parameters(mode, program_args)};
+    }
+    return ShellCommand{msiexec_path(systemroot), msi_parameters(mode, installer.path.string(), program_args)};
+}
+
+}  // namespace zuva::updater

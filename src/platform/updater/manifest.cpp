@@ -1,0 +1,120 @@
+#include "platform/updater/manifest.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "platform/updater/rfc3339.hpp"
+
+namespace zuva::updater {
+namespace {
+
+using nlohmann::json;
+
+// A member's value, or nullptr when the member is missing or null.
+const json* member(const json& object, std::string_view name) {
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+Result<std::optional<std::string>> optional_text(const json& object, std::string_view name) {
+    const json* value = member(object, name);
+    if (value == nullptr) return std::optional<std::string>{};
+    if (!value->is_string()) return make_error("manifest member \"" + std::string(name) + "\" is not a text");
+    return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<std::string> required_text(const json& object, std::string_view name, std::string_view where) {
+    auto text = optional_text(object, name);
+    if (!text) return std::move(text).error();
+    if (!text->has_value()) {
+        return make_error(std::string(where) + " has no \"" + std::string(name) + "\"");
+    }
+    return std::move(**text);
+}
+
+// An absolute URL begins with a scheme: an ASCII letter, then letters, digits, "+", "-" or ".",
+// then ":". The download itself decides whether the rest of it can be fetched.
+bool has_url_scheme(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!is_alpha(text[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+struct Download {
+    std::string url;
+    std::string signature;
+};
+
+Result<Download> read_download(const json& object, std::string_view where) {
+    auto url = required_text(object, "url", where);
+    if (!url) return std::move(url).error();
+    if (!has_url_scheme(*url)) {
+        return make_error(std::string(where) + " \"url\" is not an absolute URL: " + *url);
+    }
+    auto signature = required_text(object, "signature", where);
+    if (!signature) return std::move(signature).error();
+    return Download{std::move(url).value(), std::move(signature).value()};
+}
+
+Result<Download> select_download(const json& manifest) {
+    const json* platforms = member(manifest, "platforms");
+    if (platforms == nullptr) return read_download(manifest, "the manifest");
+    if (!platforms->is_object()) return make_error("manifest member \"platforms\" is not an object");
+    for (std::string_view key : kPlatformKeys) {
+        const auto it = platforms->find(key);
+        if (it == platforms->end()) continue;
+        const std::string where = "platform entry \"" + std::string(key) + "\"";
+        if (!it->is_object()) return make_error(where + " is not an object");
+        return read_download(*it, where);
+    }
+    return make_error("the manifest has no platform entry for \"windows-x86_64-nsis\" or \"windows-x86_64\"");
+}
+
+}  // namespace
+
+Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const semver::Version& current) {
+    const json manifest = json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (manifest.is_discarded()) return make_error("the manifest is not valid JSON");
+    if (!manifest.is_object()) return make_error("the manifest is not a JSON object");
+
+    const char* version_key = member(manifest, "version") != nullptr ? "version" : "name";
+    auto version_text = required_text(manifest, version_key, "the manifest");
+    if (!version_text) return make_error("the manifest has no \"version\" text");
+    std::string_view stripped = *version_text;
+    while (!stripped.empty() && stripped.front() == 'v') stripped.remove_prefix(1);
+    auto version = semver::parse_version(stripped);
+    if (!version) {
+        return make_error("the manifest's version \"" + *version_text + "\" is not a semantic version: " +
+                          version.error().message);
+    }
+
+    auto notes = optional_text(manifest, "notes");
+    if (!notes) return std::move(notes).error();
+    auto pub_date = optional_text(manifest, "pub_date");
+    if (!pub_date) return std::move(pub_date).error();
+    if (pub_date->has_value() && !is_rfc3339_date_time(**pub_date)) {
+        return make_error("the manifest's \"pub_date\" is not an RFC 3339 date-time: " + **pub_date);
+    }
+
+    auto download = select_download(manifest);
+    if (!download) return std::move(download).error();
+
+    if (semver::compare_versions(*version, current) <= 0) return std::optional<UpdateInfo>{};
+    return std::optional<UpdateInfo>(UpdateInfo{
+        version->to_string(),
+        std::move(download->url),
+        std::move(download->signature),
+        std::move(pub_date).value(),
+        std::move(notes).value(),
+    });
+}
+
+}  // namespace zuva::updater

@@ -1,0 +1,31 @@
+#pragma once
+// The update manifest: the JSON object that the update endpoint answers with, read by fixed rules.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/core/result.hpp"
+#include "platform/semver/version.hpp"
+#include "platform/updater/update_info.hpp"
+
+namespace zuva::updater {
+
+// The platform entries looked up in "platforms", in this order: operating system, architecture and
+// the packaged program's installer kind, then the same without the installer kind.
+inline constexpr std::string_view kPlatformKeys[] = {"windows-x86_64-nsis", "windows-x86_64"};
+
+// Reads a manifest body and decides whether it offers a release newer than `current`.
+//
+// The body must be one JSON object. "version" (or, without it, "name") is a text whose leading
+// letters "v" are all removed before the rest is parsed as a strict semantic version. "pub_date",
+// when present, must be an RFC 3339 date-time; "notes", when present, a text. The download comes
+// from the first of kPlatformKeys present in "platforms", or from the top-level "url" and
+// "signature" when "platforms" is absent; each entry's "url" must be an absolute URL and its
+// "signature" a text. A member whose value is null counts as absent.
+//
+// Gives the release only when its version is greater than `current` by compare_versions; nothing
+// when it is equal or lower; an error when any rule above is broken.
+[[nodiscard]] Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body,
+                                                             const semver::Version& current);
+
+}  // namespace zuva::updater
