@@ -1,0 +1,96 @@
+#include "platform/instance/runtime_folder.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zuva::instance {
+namespace {
+
+bool fits_socket_address(const std::string& path) {
+    // sun_path holds the path and its terminating NUL.
+    return path.size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+InstanceFiles files_in(std::string folder, std::string_view identifier) {
+    InstanceFiles files;
+    files.lock_path = folder + "/" + std::string(identifier) + std::string(kLockSuffix);
+    files.socket_path = folder + "/" + std::string(identifier) + std::string(kSocketSuffix);
+    files.folder = std::move(folder);
+    return files;
+}
+
+bool usable_runtime_dir(const char* runtime_dir) {
+    if (runtime_dir == nullptr || runtime_dir[0] != '/') {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(runtime_dir, &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(runtime_dir, W_OK | X_OK) == 0;
+}
+
+std::string system_text(int error) { return std::strerror(error); }
+
+}  // namespace
+
+Status check_identifier(std::string_view identifier) {
+    if (identifier.empty() || identifier == "." || identifier == ".." ||
+        identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return make_error("the instance identifier must be one file-name component");
+    }
+    return {};
+}
+
+Status check_private_folder(const std::string& path, uid_t uid) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return make_error("cannot inspect " + path + ": " + system_text(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return make_error(path + " is not a directory");
+    }
+    if (info.st_uid != uid) {
+        return make_error(path + " belongs to another user");
+    }
+    if ((info.st_mode & 07777) != 0700) {
+        return make_error(path + " is not private (mode 0700)");
+    }
+    return {};
+}
+
+Result<InstanceFiles> locate_instance_files(std::string_view identifier, const char* runtime_dir,
+                                            std::string_view fallback_base, uid_t uid) {
+    if (auto valid = check_identifier(identifier); !valid) {
+        return std::move(valid).error();
+    }
+    if (usable_runtime_dir(runtime_dir)) {
+        InstanceFiles files = files_in(runtime_dir, identifier);
+        if (fits_socket_address(files.socket_path)) {
+            return files;
+        }
+    }
+
+    std::string folder =
+        std::string(fallback_base) + "/" + std::string(identifier) + "-" + std::to_string(uid);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken bits away; the check below wants 0700 exactly. Nobody else can
+        // have swapped the new folder yet: the base is meant to be sticky, like /tmp.
+        ::chmod(folder.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        return make_error("cannot create " + folder + ": " + system_text(errno));
+    }
+    if (auto checked = check_private_folder(folder, uid); !checked) {
+        return std::move(checked).error();
+    }
+    InstanceFiles files = files_in(std::move(folder), identifier);
+    if (!fits_socket_address(files.socket_path)) {
+        return make_error("the socket path " + files.socket_path + " is too long");
+    }
+    return files;
+}
+
+}  // namespace zuva::instance
