@@ -12,7 +12,6 @@ namespace zuva::instance {
 // Queued connections before the listener thread takes them.
 inline constexpr int kListenBacklog = 16;
 
-[[nodiscard]] Claim claim_with_files(const InstanceFiles& files,
-                                     const std::vector<std::string>& arguments);
+[[nodiscard]] Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string>& arguments);
 
 }  // namespace zuva::instance

@@ -14,8 +14,7 @@ constexpr char kSeparator = '|';
 
 }  // namespace
 
-std::string encode_hand_off_text(std::string_view working_folder,
-                                 const std::vector<std::string>& arguments) {
+std::string encode_hand_off_text(std::string_view working_folder, const std::vector<std::string>& arguments) {
     std::string text;
     if (is_valid_utf8(working_folder)) {
         text.append(working_folder);

@@ -11,8 +11,8 @@ namespace zuva::instance {
 
 // What the running instance learns from one second launch.
 struct HandOff {
-    std::string working_folder;           // empty when the launch could not tell it
-    std::vector<std::string> arguments;   // in order, the program path first
+    std::string working_folder;          // empty when the launch could not tell it
+    std::vector<std::string> arguments;  // in order, the program path first
 
     friend bool operator==(const HandOff&, const HandOff&) = default;
 };

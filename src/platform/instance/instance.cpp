@@ -52,7 +52,9 @@ int try_lock(int fd) {
     return result == 0 ? 0 : errno;
 }
 
-Claim alone() { return Claim{Claim::Kind::Alone, nullptr}; }
+Claim alone() {
+    return Claim{Claim::Kind::Alone, nullptr};
+}
 
 }  // namespace
 
@@ -93,9 +95,8 @@ Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string
         if (!listening) {
             return alone();  // the lock goes with `lock`, so a later launch may do better
         }
-        return Claim{Claim::Kind::Primary,
-                     std::make_unique<InstanceGuard>(std::move(lock), std::move(listening),
-                                                     files.socket_path)};
+        return Claim{Claim::Kind::Primary, std::make_unique<InstanceGuard>(
+                                               std::move(lock), std::move(listening), files.socket_path)};
     }
     if (lock_error != EWOULDBLOCK) {
         return alone();
@@ -114,13 +115,12 @@ Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string
     return Claim{Claim::Kind::HandedOff, nullptr};
 }
 
-Result<Claim> claim_instance(std::string_view identifier,
-                             const std::vector<std::string>& arguments) {
+Result<Claim> claim_instance(std::string_view identifier, const std::vector<std::string>& arguments) {
     if (auto valid = check_identifier(identifier); !valid) {
         return std::move(valid).error();
     }
-    auto files = locate_instance_files(identifier, std::getenv("XDG_RUNTIME_DIR"), kFallbackBase,
-                                       ::geteuid());
+    auto files =
+        locate_instance_files(identifier, std::getenv("XDG_RUNTIME_DIR"), kFallbackBase, ::geteuid());
     if (!files) {
         return alone();
     }

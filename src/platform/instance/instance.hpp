@@ -33,7 +33,7 @@ class Listener;
 // The running instance's lock and socket. Made by claim_instance; destroying it stops the
 // listener thread, removes the socket and releases the lock, in that order.
 class InstanceGuard {
-public:
+  public:
     InstanceGuard(UniqueFd lock, UniqueFd listening_socket, std::string socket_path);
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
@@ -47,7 +47,7 @@ public:
 
     const std::string& socket_path() const noexcept { return socket_path_; }
 
-private:
+  private:
     UniqueFd lock_;
     UniqueFd listening_socket_;
     std::string socket_path_;

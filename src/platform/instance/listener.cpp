@@ -45,7 +45,8 @@ Progress read_from(Peer& peer) {
             return Progress::Drop;  // closed before the message was whole
         }
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::Waiting : Progress::Drop;
         }
         if (!peer.header && peer.received.size() == kHeaderBytes) {
@@ -63,7 +64,7 @@ Progress read_from(Peer& peer) {
 
 // Answers the second launch when the handler is done with it, also when the handler throws.
 class Acknowledgement {
-public:
+  public:
     explicit Acknowledgement(UniqueFd& connection) : connection_(connection) {}
     Acknowledgement(const Acknowledgement&) = delete;
     Acknowledgement& operator=(const Acknowledgement&) = delete;
@@ -73,7 +74,7 @@ public:
         connection_.reset();
     }
 
-private:
+  private:
     UniqueFd& connection_;
 };
 
@@ -132,12 +133,12 @@ void serve(int listening_socket, int wake, const MainThreadPoster& post,
         watched.clear();
         watched.push_back({wake, POLLIN, 0});
         // A negative descriptor is skipped by poll: at the limit, new peers wait in the queue.
-        watched.push_back(
-            {peers.size() < kMaxPendingPeers ? listening_socket : -1, POLLIN, 0});
+        watched.push_back({peers.size() < kMaxPendingPeers ? listening_socket : -1, POLLIN, 0});
         for (const Peer& peer : peers) watched.push_back({peer.fd.get(), POLLIN, 0});
 
         if (::poll(watched.data(), watched.size(), poll_timeout(peers)) < 0) {
-            if (errno == EINTR || errno == ENOMEM) continue;
+            if (errno == EINTR || errno == ENOMEM)
+                continue;
             return;
         }
         if (watched[0].revents != 0) {
@@ -178,15 +179,14 @@ Result<std::unique_ptr<Listener>> Listener::start(int listening_socket, MainThre
     }
     int pipe_ends[2] = {-1, -1};
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return make_error(std::string("cannot make the listener's wake pipe: ") +
-                          std::strerror(errno));
+        return make_error(std::string("cannot make the listener's wake pipe: ") + std::strerror(errno));
     }
     std::unique_ptr<Listener> listener(new Listener(UniqueFd(pipe_ends[0]), UniqueFd(pipe_ends[1])));
     auto shared_handler = std::make_shared<const HandOffHandler>(std::move(handler));
     try {
-        listener->thread_ = std::thread(
-            [listening_socket, wake = listener->wake_read_.get(), post = std::move(post),
-             shared_handler] { serve(listening_socket, wake, post, shared_handler); });
+        listener->thread_ =
+            std::thread([listening_socket, wake = listener->wake_read_.get(), post = std::move(post),
+                         shared_handler] { serve(listening_socket, wake, post, shared_handler); });
     } catch (const std::system_error& error) {
         return make_error(std::string("cannot start the instance listener: ") + error.what());
     }

@@ -16,10 +16,9 @@ namespace zuva::instance {
 inline constexpr std::size_t kMaxPendingPeers = 16;
 
 class Listener {
-public:
+  public:
     // Starts the thread on `listening_socket`, which must outlive this object.
-    [[nodiscard]] static Result<std::unique_ptr<Listener>> start(int listening_socket,
-                                                                 MainThreadPoster post,
+    [[nodiscard]] static Result<std::unique_ptr<Listener>> start(int listening_socket, MainThreadPoster post,
                                                                  HandOffHandler handler);
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -27,7 +26,7 @@ public:
     // posted keep their own connection and are answered when they run.
     ~Listener();
 
-private:
+  private:
     Listener(UniqueFd wake_read, UniqueFd wake_write);
 
     UniqueFd wake_read_;

@@ -33,7 +33,9 @@ bool usable_runtime_dir(const char* runtime_dir) {
            ::access(runtime_dir, W_OK | X_OK) == 0;
 }
 
-std::string system_text(int error) { return std::strerror(error); }
+std::string system_text(int error) {
+    return std::strerror(error);
+}
 
 }  // namespace
 

@@ -53,7 +53,8 @@ bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -65,7 +66,8 @@ bool read_acknowledgement(int fd) {
     unsigned char answer = 0;
     for (;;) {
         const ssize_t got = ::recv(fd, &answer, 1, 0);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR)
+            continue;
         return got == 1 && answer == kAcknowledgement;
     }
 }

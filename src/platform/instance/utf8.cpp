@@ -47,13 +47,17 @@ void decode(std::string_view bytes, Emit&& emit) {
                 bytes_needed = 1;
                 code_point = byte & 0x1Fu;
             } else if (byte >= 0xE0 && byte <= 0xEF) {
-                if (byte == 0xE0) lower = 0xA0;
-                if (byte == 0xED) upper = 0x9F;
+                if (byte == 0xE0)
+                    lower = 0xA0;
+                if (byte == 0xED)
+                    upper = 0x9F;
                 bytes_needed = 2;
                 code_point = byte & 0x0Fu;
             } else if (byte >= 0xF0 && byte <= 0xF4) {
-                if (byte == 0xF0) lower = 0x90;
-                if (byte == 0xF4) upper = 0x8F;
+                if (byte == 0xF0)
+                    lower = 0x90;
+                if (byte == 0xF4)
+                    upper = 0x8F;
                 bytes_needed = 3;
                 code_point = byte & 0x07u;
             } else {

@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "unit/instance/support.hpp"
 #include "platform/instance/instance.hpp"
+#include "platform/instance/listener.hpp"
 #include "platform/instance/sender.hpp"
 #include "platform/instance/wire.hpp"
+#include "unit/instance/support.hpp"
 
 namespace zuva::instance {
 namespace {
@@ -37,7 +38,7 @@ bool is_socket(const std::string& path) {
 
 // A runtime folder of the test's own and a stand-in main thread that records each hand-off.
 class InstanceTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder runtime_;
     ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.path()};
     const std::string id_ = unique_identifier();
@@ -82,7 +83,8 @@ protected:
     Answer raw_message(const std::string& bytes) {
         auto peer = std::async(std::launch::async, [&] {
             UniqueFd fd = connect_raw(socket_path());
-            if (!fd) return std::optional<Answer>();
+            if (!fd)
+                return std::optional<Answer>();
             (void)send_raw(fd.get(), bytes);  // may fail once the instance has dropped the peer
             return std::optional<Answer>(wait_answer(fd.get(), 10000ms));
         });
@@ -149,17 +151,19 @@ TEST_F(InstanceTest, SecondLaunchInAnotherProcessSendsItsOwnFolder) {
     auto guard = primary();
     ASSERT_TRUE(guard);
     TempFolder elsewhere;
-    const std::vector<std::string> arguments = {"zuva", "a b", "zuva://auth/callback?token=x|y"};
+    const std::vector<std::string> arguments = {"zuva", "a b", "zuva://auth/callback?token=x|y", "caf\xe9"};
     const pid_t child = fork_child([&] {
-        if (::chdir(elsewhere.path().c_str()) != 0) return 2;
+        if (::chdir(elsewhere.path().c_str()) != 0)
+            return 2;
         auto claim = claim_instance(id_, arguments);
         return claim.ok() && claim->kind == Kind::HandedOff ? 0 : 3;
     });
     ASSERT_GT(child, 0);
     EXPECT_EQ(wait_child(child, main_), 0);
     ASSERT_EQ(received_.size(), 1u);
-    EXPECT_EQ(received_[0],
-              (HandOff{elsewhere.path(), {"zuva", "a b", "zuva://auth/callback?token=x", "y"}}));
+    EXPECT_EQ(
+        received_[0],
+        (HandOff{elsewhere.path(), {"zuva", "a b", "zuva://auth/callback?token=x", "y", "caf\xef\xbf\xbd"}}));
 }
 
 TEST_F(InstanceTest, KilledInstanceLeavesNothingThatBlocksTheNextStart) {
@@ -167,9 +171,9 @@ TEST_F(InstanceTest, KilledInstanceLeavesNothingThatBlocksTheNextStart) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t first = fork_child([&] {
         auto claim = claim_instance(id_, {"/usr/bin/zuva"});
-        if (!claim.ok() || claim->kind != Kind::Primary) return 2;
-        if (!claim->guard->start_listening([](std::function<void()>) { return true; },
-                                           [](const HandOff&) {})
+        if (!claim.ok() || claim->kind != Kind::Primary)
+            return 2;
+        if (!claim->guard->start_listening([](std::function<void()>) { return true; }, [](const HandOff&) {})
                  .ok()) {
             return 3;
         }
@@ -220,8 +224,8 @@ TEST_F(InstanceTest, MessagesItDoesNotTakeAreClosedUnansweredAndForgotten) {
     auto guard = primary();
     ASSERT_TRUE(guard);
     const std::string text = encode_hand_off_text("/w", {"/p", "zuva://auth/linked?ok"});
-    const std::string oversized_header = encode_frame(kHandOffTag, "").substr(0, 4) +
-                                         "\x01\x00\x10\x00"s;  // 1 MiB + 1
+    const std::string oversized_header =
+        encode_frame(kHandOffTag, "").substr(0, 4) + "\x01\x00\x10\x00"s;  // 1 MiB + 1
     struct Case {
         const char* name;
         std::string bytes;
@@ -240,7 +244,8 @@ TEST_F(InstanceTest, MessagesItDoesNotTakeAreClosedUnansweredAndForgotten) {
         // Closing our end after the bytes tells the instance that no more is coming.
         auto peer = std::async(std::launch::async, [&] {
             UniqueFd fd = connect_raw(socket_path());
-            if (!fd) return Answer::StillOpen;
+            if (!fd)
+                return Answer::StillOpen;
             (void)send_raw(fd.get(), c.bytes);
             ::shutdown(fd.get(), SHUT_WR);
             return wait_answer(fd.get(), 10000ms);
@@ -283,8 +288,22 @@ TEST_F(InstanceTest, SilentPeerHoldsUpNobodyAndIsDroppedLater) {
     EXPECT_EQ(received_.size(), 1u);
 }
 
+TEST_F(InstanceTest, MoreSilentPeersThanItServesAtOnceOnlyDelayALaunch) {
+    auto guard = primary();
+    ASSERT_TRUE(guard);
+    std::vector<UniqueFd> silent;
+    for (std::size_t i = 0; i < kMaxPendingPeers + 4; ++i) {
+        silent.push_back(connect_raw(socket_path()));
+        ASSERT_TRUE(silent.back());
+    }
+    EXPECT_EQ(second_launch(kLinkLaunch), Kind::HandedOff);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].arguments, kLinkLaunch);
+}
+
 TEST_F(InstanceTest, PeerOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a peer as another user";
     auto guard = primary();
     ASSERT_TRUE(guard);
     // Open the way through the file system, so that only the peer check stands in the way.
@@ -292,14 +311,19 @@ TEST_F(InstanceTest, PeerOfAnotherUserIsRefused) {
     ASSERT_EQ(::chmod(socket_path().c_str(), 0666), 0);
     const std::string frame = encode_frame(kHandOffTag, encode_hand_off_text("/w", {"/p", "x"}));
     const pid_t child = fork_child([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
         UniqueFd fd = connect_raw(socket_path());
-        if (!fd) return 3;
+        if (!fd)
+            return 3;
         (void)send_raw(fd.get(), frame);
         switch (wait_answer(fd.get(), 10000ms)) {
-            case Answer::ClosedUnanswered: return 0;
-            case Answer::Acknowledged: return 4;
-            case Answer::StillOpen: return 5;
+            case Answer::ClosedUnanswered:
+                return 0;
+            case Answer::Acknowledged:
+                return 4;
+            case Answer::StillOpen:
+                return 5;
         }
         return 6;
     });
@@ -321,8 +345,7 @@ TEST_F(InstanceTest, MainThreadGoneLeavesTheLaunchUnansweredButHandedOff) {
                     ->start_listening([](std::function<void()>) { return false; },
                                       [&](const HandOff&) { called = true; })
                     .ok());
-    EXPECT_EQ(send_hand_off(socket_path(), encode_hand_off_text("/w", {"/p"})),
-              SendOutcome::Unanswered);
+    EXPECT_EQ(send_hand_off(socket_path(), encode_hand_off_text("/w", {"/p"})), SendOutcome::Unanswered);
     auto second = claim_instance(id_, kLinkLaunch);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->kind, Kind::HandedOff);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/instance/support.hpp"
 #include "platform/instance/utf8.hpp"
+#include "unit/instance/support.hpp"
 
 namespace zuva::instance {
 namespace {
@@ -25,7 +25,9 @@ struct EncodeCase {
 
 TEST(HandOffText, EncodesFolderBarArgumentsAndOneNul) {
     const std::vector<EncodeCase> cases = {
-        {"link", "/home/ana", {"/usr/bin/zuva", "zuva://auth/callback?token=a"},
+        {"link",
+         "/home/ana",
+         {"/usr/bin/zuva", "zuva://auth/callback?token=a"},
          "/home/ana|/usr/bin/zuva|zuva://auth/callback?token=a\0"s},
         {"program path only", "/", {"zuva"}, "/|zuva\0"s},
         {"no arguments at all", "/w", {}, "/w|\0"s},
@@ -50,13 +52,18 @@ struct DecodeCase {
 TEST(HandOffText, DecodesToFirstNulWithReplacementAndSplitsAtEveryBar) {
     const std::string fffd = "\xef\xbf\xbd";
     const std::vector<DecodeCase> cases = {
-        {"link", "/home/ana|/usr/bin/zuva|zuva://auth/linked?ok\0"s,
+        {"link",
+         "/home/ana|/usr/bin/zuva|zuva://auth/linked?ok\0"s,
          {"/home/ana", {"/usr/bin/zuva", "zuva://auth/linked?ok"}}},
-        {"bar inside an argument splits it", "/w|/p|zuva://auth/callback?token=a|b\0"s,
+        {"bar inside an argument splits it",
+         "/w|/p|zuva://auth/callback?token=a|b\0"s,
          {"/w", {"/p", "zuva://auth/callback?token=a", "b"}}},
         {"cut at the first NUL", "/w|/p|a\0|b\0"s, {"/w", {"/p", "a"}}},
         {"no NUL: all of it", "/w|/p|a"s, {"/w", {"/p", "a"}}},
-        {"stray byte replaced", "/w|/p|a\xff" "b\0"s, {"/w", {"/p", "a" + fffd + "b"}}},
+        {"stray byte replaced",
+         "/w|/p|a\xff"
+         "b\0"s,
+         {"/w", {"/p", "a" + fffd + "b"}}},
         {"truncated sequence: one replacement", "/w|/p|\xe2\x82\0"s, {"/w", {"/p", fffd}}},
         {"truncated before a bar", "/w|\xe2\x82|x\0"s, {"/w", {fffd, "x"}}},
         {"surrogate: one per byte", "/w|\xed\xa0\x80\0"s, {"/w", {fffd + fffd + fffd}}},
@@ -85,10 +92,17 @@ TEST(Utf8, ValidityFollowsTheDecoder) {
         bool valid;
     };
     const std::vector<Case> cases = {
-        {"", true},           {"plain", true},      {"\xc3\xa9", true},
-        {"\xef\xbf\xbd", true}, {"\xf4\x8f\xbf\xbf", true}, {"\xc3", false},
-        {"\xc0\x80", false},  {"\xed\xbf\xbf", false}, {"\xf8\x88\x80\x80\x80", false},
-        {"\x80", false},      {"a\xff", false},
+        {"", true},
+        {"plain", true},
+        {"\xc3\xa9", true},
+        {"\xef\xbf\xbd", true},
+        {"\xf4\x8f\xbf\xbf", true},
+        {"\xc3", false},
+        {"\xc0\x80", false},
+        {"\xed\xbf\xbf", false},
+        {"\xf8\x88\x80\x80\x80", false},
+        {"\x80", false},
+        {"a\xff", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
@@ -113,8 +127,8 @@ TEST(WorkingFolder, RemovedFolderReadsEmpty) {
     const std::string gone = folder.path() + "/gone";
     EXPECT_EXIT(
         {
-            const bool moved = ::mkdir(gone.c_str(), 0700) == 0 && ::chdir(gone.c_str()) == 0 &&
-                               ::rmdir(gone.c_str()) == 0;
+            const bool moved =
+                ::mkdir(gone.c_str(), 0700) == 0 && ::chdir(gone.c_str()) == 0 && ::rmdir(gone.c_str()) == 0;
             std::_Exit(moved && read_working_folder().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

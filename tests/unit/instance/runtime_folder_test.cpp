@@ -21,14 +21,14 @@ mode_t mode_of(const std::string& path) {
 
 TEST(InstanceIdentifier, MustBeOneFileNameComponent) {
     EXPECT_TRUE(check_identifier("app.korvane.desktop").ok());
-    for (const std::string& bad : {std::string(""), std::string("."), std::string(".."),
-                                  std::string("a/b"), std::string("/abs"), std::string("a\0b", 3)}) {
+    for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
+                                   std::string("/abs"), std::string("a\0b", 3)}) {
         EXPECT_FALSE(check_identifier(bad).ok()) << ::testing::PrintToString(bad);
     }
 }
 
 class RuntimeFolderTest : public ::testing::Test {
-protected:
+  protected:
     const std::string id_ = "app.korvane.desktop";
     TempFolder runtime_;
     TempFolder base_;
@@ -100,7 +100,8 @@ TEST_F(RuntimeFolderTest, FallbackThatIsAFileIsRefused) {
 }
 
 TEST_F(RuntimeFolderTest, FallbackOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder away";
     ASSERT_EQ(::mkdir(fallback().c_str(), 0700), 0);
     ASSERT_EQ(::chown(fallback().c_str(), 65534, 65534), 0);
     EXPECT_FALSE(locate_instance_files(id_, nullptr, base_.path(), ::geteuid()).ok());

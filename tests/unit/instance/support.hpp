@@ -31,28 +31,31 @@ using namespace std::chrono_literals;
 
 // A fresh folder under /tmp (short, so socket paths fit), removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = "/tmp/zuva-instance-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder() {
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets an environment variable (or unsets it for nullopt) and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+        if (const char* old = std::getenv(name))
+            old_ = old;
         if (value) {
             ::setenv(name, value->c_str(), 1);
         } else {
@@ -69,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -82,7 +85,7 @@ inline std::string unique_identifier() {
 
 // Plays the main thread: closures posted from any thread run on the thread that pumps.
 class MainQueue {
-public:
+  public:
     MainThreadPoster poster() {
         return [this](std::function<void()> closure) {
             {
@@ -98,12 +101,14 @@ public:
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::function<void()> next;
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait_for(lock, 5ms, [this] { return !closures_.empty(); });
-                if (closures_.empty()) continue;
+                if (closures_.empty())
+                    continue;
                 next = std::move(closures_.front());
                 closures_.pop_front();
             }
@@ -118,7 +123,7 @@ public:
         (void)pump_until([until] { return std::chrono::steady_clock::now() >= until; }, span + 1s);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> closures_;
@@ -138,7 +143,8 @@ inline UniqueFd connect_raw(const std::string& path) {
 inline bool send_raw(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written <= 0) return false;
+        if (written <= 0)
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -149,7 +155,8 @@ enum class Answer { Acknowledged, ClosedUnanswered, StillOpen };
 // What the running instance did with a raw peer within `limit`.
 inline Answer wait_answer(int fd, std::chrono::milliseconds limit) {
     pollfd watched{fd, POLLIN, 0};
-    if (::poll(&watched, 1, static_cast<int>(limit.count())) == 0) return Answer::StillOpen;
+    if (::poll(&watched, 1, static_cast<int>(limit.count())) == 0)
+        return Answer::StillOpen;
     unsigned char byte = 0;
     const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
     return got == 1 && byte == 0x06 ? Answer::Acknowledged : Answer::ClosedUnanswered;
