@@ -1,0 +1,25 @@
+#include <string>
+#include <string_view>
+
+#include "platform/net/http_client.hpp"
+
+namespace zuva::net {
+
+Result<std::string> http_get_text(HttpClient& client, std::string_view url) {
+    HttpRequest request;
+    request.url = std::string(url);
+    Result<HttpResponse> response = client.get(request);
+    if (!response) {
+        return std::move(response).error();
+    }
+    if (response->status >= 400) {
+        std::string message = "HTTP status " + std::to_string(response->status);
+        if (!response->reason.empty()) {
+            message += " " + response->reason;
+        }
+        return make_error(std::move(message));
+    }
+    return to_valid_utf8(response->body);
+}
+
+}  // namespace zuva::net
