@@ -1,21 +1,14 @@
 #include "test_support.hpp"
 
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace zuva::updater::testing {
 
@@ -151,51 +144,6 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
     std::string bytes = read_file(path);
     std::filesystem::remove(path);
     return bytes;
-}
-
-FileServer::FileServer(std::filesystem::path root) : root_(std::move(root)) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    const std::string script = std::string(ZUVA_SOURCE_DIR) + "/tests/unit/updater/file_server.py";
-    std::string python = "python3";
-    std::string root_text = root_.string();
-    char* argv[] = {python.data(), const_cast<char*>(script.c_str()), root_text.data(), nullptr};
-    const int rc = ::posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (rc != 0) {
-        ::close(pipe_fds[0]);
-        throw std::runtime_error("cannot start python3");
-    }
-    std::string line;
-    char c = 0;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(pipe_fds[0]);
-    port_ = line.empty() ? 0 : std::stoi(line);
-    if (port_ == 0) throw std::runtime_error("the file server did not start");
-}
-
-FileServer::~FileServer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-}
-
-std::string FileServer::url(std::string_view name) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::string(name);
-}
-
-std::vector<std::string> FileServer::requests() const {
-    std::vector<std::string> lines;
-    std::ifstream in(root_ / "requests.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace zuva::updater::testing

@@ -1,8 +1,6 @@
 #pragma once
 // Helpers of the updater's tests: temporary folders, files, Base64, the minisign tool, ZIP
-// archives and a local HTTP file server.
-
-#include <sys/types.h>
+// archives.
 
 #include <filesystem>
 #include <string>
@@ -66,24 +64,5 @@ private:
 // "/" are folders. `symlink_entries` become symbolic links pointing at their content.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
                      const std::vector<std::string>& symlink_entries = {});
-
-// The python3 file server of file_server.py on 127.0.0.1, serving `root`; stopped when destroyed.
-class FileServer {
-public:
-    explicit FileServer(std::filesystem::path root);
-    ~FileServer();
-    FileServer(const FileServer&) = delete;
-    FileServer& operator=(const FileServer&) = delete;
-    std::string url(std::string_view name) const;
-    int port() const { return port_; }
-    const std::filesystem::path& root() const { return root_; }
-    // The requests seen so far, one JSON text each.
-    std::vector<std::string> requests() const;
-
-private:
-    std::filesystem::path root_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 }  // namespace zuva::updater::testing

@@ -1,4 +1,4 @@
-// The updater against a local HTTP server: the check, the download and the installer start.
+// The updater against the stand-in service over HTTPS: the check, the download and the installer start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,19 +8,18 @@
 #include <vector>
 
 #include "platform/updater/updater.hpp"
+#include "support/standin.hpp"
 #include "test_support.hpp"
 
 namespace zuva::updater {
 namespace {
 
 using namespace std::string_literals;
-using updater::testing::FileServer;
 using updater::testing::list_folder;
 using updater::testing::MinisignKey;
 using updater::testing::read_file;
 using updater::testing::ScopedTmpdir;
 using updater::testing::TempFolder;
-using updater::testing::write_file;
 
 // Records what the updater asks the platform to do.
 struct RecordingHost : InstallerHost {
@@ -35,30 +34,31 @@ struct RecordingHost : InstallerHost {
     }
 };
 
+// One stand-in for the suite, reset before each test; HTTPS with its own test authority.
 class UpdaterHttp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         keys_ = std::make_unique<TempFolder>();
         key_ = std::make_unique<MinisignKey>(keys_->path() / "key");
         other_key_ = std::make_unique<MinisignKey>(keys_->path() / "other");
-        served_ = std::make_unique<TempFolder>();
-        server_ = std::make_unique<FileServer>(served_->path());
+        standin_ = std::make_unique<test::Standin>();
     }
     static void TearDownTestSuite() {
-        server_.reset();
-        served_.reset();
+        standin_.reset();
         other_key_.reset();
         key_.reset();
         keys_.reset();
     }
+    void SetUp() override { standin_->reset(); }
 
-    // Serves `body` (and, when given, the status) under a name of this test's own.
-    std::string serve(const std::string& name, const std::string& body, int status = 0) {
-        std::string unique = ::testing::UnitTest::GetInstance()->current_test_info()->name() + ("-"s + name);
-        std::replace(unique.begin(), unique.end(), '/', '-');
-        write_file(served_->path() / unique, body);
-        if (status != 0) write_file(served_->path() / (unique + ".status"), std::to_string(status));
-        return server_->url(unique);
+    static std::string manifest_url() { return standin_->url("/desktop/latest.json", "korvane.localhost"); }
+    static std::string download_url(const std::string& path) { return standin_->url(path, "korvane.localhost"); }
+
+    // Answers GET `path` with `status` and no body.
+    static void answer_status(const std::string& path, int status) {
+        test::StandinRoute route;
+        route.status = status;
+        standin_->set_route(path, route);
     }
 
     UpdaterConfig config(std::vector<std::string> endpoints) const {
@@ -67,22 +67,22 @@ protected:
         c.pubkey = key_->public_key_base64();
         c.current_version = semver::parse_version("0.2.1").value();
         c.app_name = "ZUVA";
+        c.ca_file = standin_->ca_file();
         return c;
     }
 
-    std::string request_line_for(const std::string& url) const {
-        const std::string path = url.substr(url.find('/', 7));
-        for (const std::string& line : server_->requests()) {
-            if (line.find("\"path\": \"" + path + "\"") != std::string::npos) return line;
-        }
-        return {};
+    // Serves `bytes` at `path`; gives the download URL.
+    static std::string put(const std::string& path, const std::string& bytes) {
+        standin_->put_file(path, bytes);
+        return download_url(path);
     }
+
+    static test::StandinRequest last_request() { return standin_->requests().back(); }
 
     static inline std::unique_ptr<TempFolder> keys_;
     static inline std::unique_ptr<MinisignKey> key_;
     static inline std::unique_ptr<MinisignKey> other_key_;
-    static inline std::unique_ptr<TempFolder> served_;
-    static inline std::unique_ptr<FileServer> server_;
+    static inline std::unique_ptr<test::Standin> standin_;
     TempFolder tmp_;
     ScopedTmpdir tmpdir_{tmp_.path()};
 };
@@ -91,15 +91,17 @@ constexpr const char* kNewer =
     R"({"version": "v0.3.0", "platforms": {"windows-x86_64": {"url": "https://dl.example/z.exe", "signature": "c2ln"}}})";
 
 TEST_F(UpdaterHttp, CheckAsksForJsonAndNamesItself) {
-    const std::string url = serve("latest.json", kNewer);
-    const auto found = Updater(config({url})).check();
+    standin_->set_manifest(kNewer);
+    const auto found = Updater(config({manifest_url()})).check();
     ASSERT_TRUE(found.ok()) << found.error().message;
     ASSERT_TRUE(found->has_value());
     EXPECT_EQ((*found)->version, "0.3.0");
     EXPECT_EQ((*found)->download_url, "https://dl.example/z.exe");
-    const std::string request = request_line_for(url);
-    EXPECT_NE(request.find(R"("accept": "application/json")"), std::string::npos) << request;
-    EXPECT_NE(request.find(R"("user_agent": "zuva-updater/0.2.1")"), std::string::npos) << request;
+    const test::StandinRequest request = last_request();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/desktop/latest.json");
+    EXPECT_EQ(request.headers.at("accept"), "application/json");
+    EXPECT_EQ(request.user_agent, "zuva-updater/0.2.1");
     EXPECT_EQ(updater_user_agent(), "zuva-updater/0.2.1");
 }
 
@@ -116,7 +118,12 @@ class CheckStatus : public UpdaterHttp, public ::testing::WithParamInterface<Sta
 
 TEST_P(CheckStatus, DecidesTheOutcome) {
     const StatusCase& c = GetParam();
-    const auto found = Updater(config({serve("latest.json", c.body, c.status)})).check();
+    if (c.status == 204) {
+        standin_->clear_manifest();
+    } else {
+        standin_->set_manifest(c.body, c.status);
+    }
+    const auto found = Updater(config({manifest_url()})).check();
     if (c.outcome == StatusCase::Fails) {
         EXPECT_FALSE(found.ok());
         return;
@@ -139,10 +146,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckStatus, ::testing::Values(
     [](const ::testing::TestParamInfo<StatusCase>& p) { return p.param.label; });
 
 TEST_F(UpdaterHttp, CheckFailsWithoutAServerAndTriesEndpointsInTurn) {
-    const std::string unreachable = "http://127.0.0.1:1/latest.json";
+    const std::string unreachable = "https://127.0.0.1:1/desktop/latest.json";
+    const std::string expired = standin_->expired_url("/desktop/latest.json", "korvane.localhost");
+    standin_->set_manifest(kNewer);
     EXPECT_FALSE(Updater(config({unreachable})).check().ok());
+    EXPECT_FALSE(Updater(config({expired})).check().ok()) << "certificates are checked";
     EXPECT_FALSE(Updater(config({})).check().ok());
-    const auto found = Updater(config({unreachable, serve("broken", "", 500), serve("latest.json", kNewer)})).check();
+    answer_status("/broken.json", 500);
+    const auto found = Updater(config({unreachable, download_url("/broken.json"), manifest_url()})).check();
     ASSERT_TRUE(found.ok()) << found.error().message;
     EXPECT_TRUE(found->has_value());
 }
@@ -153,7 +164,8 @@ UpdateInfo release(const std::string& url, const std::string& signature) {
 
 TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     const std::string program = "MZ" + std::string(300'000, 'x');
-    const std::string url = serve("setup", program);
+    standin_->put_file("/downloads/setup.exe", program);
+    const std::string url = download_url("/downloads/setup.exe");
     UpdaterConfig c = config({});
     c.program_args = {"--minimized", "two words"};
     std::uint64_t received = 0;
@@ -175,8 +187,10 @@ TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     EXPECT_EQ(std::filesystem::path(host.file).filename(), "ZUVA-0.3.0-installer.exe");
     EXPECT_EQ(read_file(host.file), program);
     EXPECT_EQ(host.parameters, R"(/P /R /UPDATE /ARGS --minimized "two words")");
-    EXPECT_NE(request_line_for(url).find(R"("accept": "application/octet-stream")"), std::string::npos);
-    EXPECT_NE(request_line_for(url).find(R"("user_agent": "zuva-updater/0.2.1")"), std::string::npos);
+    const test::StandinRequest request = last_request();
+    EXPECT_EQ(request.target, "/downloads/setup.exe");
+    EXPECT_EQ(request.headers.at("accept"), "application/octet-stream");
+    EXPECT_EQ(request.user_agent, "zuva-updater/0.2.1");
 }
 
 TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {
@@ -185,7 +199,8 @@ TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {
     RecordingHost host;
     ::unsetenv("SYSTEMROOT");
     const Status installed = Updater(c).download_and_install(
-        release(serve("package", package), key_->sign(package, MinisignKey::Mode::Legacy)), nullptr, nullptr, host);
+        release(put("/downloads/zuva.msi", package), key_->sign(package, MinisignKey::Mode::Legacy)), nullptr,
+        nullptr, host);
     ASSERT_TRUE(installed.ok()) << installed.error().message;
     EXPECT_EQ(host.file, "msiexec.exe");
     const auto installed_files = list_folder(tmp_.path());
@@ -199,7 +214,8 @@ TEST_F(UpdaterHttp, ZipDownloadStartsTheInstallerInside) {
     const std::string zip = updater::testing::make_zip({{"notes.txt", "n"}, {"ZUVA_0.3.0_x64-setup.exe", "MZ"}});
     RecordingHost host;
     const Status installed = Updater(config({})).download_and_install(
-        release(serve("zip", zip), key_->sign(zip, MinisignKey::Mode::Prehashed)), nullptr, nullptr, host);
+        release(put("/downloads/zuva.zip", zip), key_->sign(zip, MinisignKey::Mode::Prehashed)), nullptr, nullptr,
+        host);
     ASSERT_TRUE(installed.ok()) << installed.error().message;
     EXPECT_EQ(std::filesystem::path(host.file).filename(), "ZUVA_0.3.0_x64-setup.exe");
     EXPECT_EQ(host.parameters, "/P /R /UPDATE /ARGS");
@@ -219,7 +235,12 @@ class DownloadFailure : public UpdaterHttp, public ::testing::WithParamInterface
 
 TEST_P(DownloadFailure, StartsNothingAndLeavesNothing) {
     const FailureCase& c = GetParam();
-    const std::string url = serve("download", c.body, c.status);
+    std::string url = download_url("/downloads/file");
+    if (c.status != 0) {
+        answer_status("/downloads/file", c.status);
+    } else {
+        put("/downloads/file", c.body);
+    }
     std::string signature = c.signature == FailureCase::Garbage ? "bm90IGEgc2lnbmF0dXJl"
                             : c.signature == FailureCase::OtherKey
                                 ? other_key_->sign(c.body, MinisignKey::Mode::Prehashed)
@@ -254,10 +275,33 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailure, ::testing::Values(
                 FailureCase::SameKey, ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.label; });
 
+TEST_F(UpdaterHttp, DownloadWithoutALengthReportsNoTotal) {
+    const std::string program = "MZ" + std::string(200'000, 'y');
+    test::StandinRoute route;
+    route.body = program;
+    route.chunked = true;
+    route.chunk_size = 4096;
+    standin_->set_route("/downloads/chunked.exe", route);
+    std::uint64_t received = 0;
+    bool any_total = false;
+    RecordingHost host;
+    const Status installed = Updater(config({})).download_and_install(
+        release(download_url("/downloads/chunked.exe"), key_->sign(program, MinisignKey::Mode::Prehashed)),
+        [&](std::size_t n, std::optional<std::uint64_t> t) {
+            received += n;
+            any_total = any_total || t.has_value();
+        },
+        nullptr, host);
+    ASSERT_TRUE(installed.ok()) << installed.error().message;
+    EXPECT_EQ(received, program.size());
+    EXPECT_FALSE(any_total);
+    EXPECT_EQ(read_file(host.file), program);
+}
+
 TEST_F(UpdaterHttp, UnreachableDownloadFails) {
     RecordingHost host;
     const Status installed =
-        Updater(config({})).download_and_install(release("http://127.0.0.1:1/x", "c2ln"), nullptr, nullptr, host);
+        Updater(config({})).download_and_install(release("https://127.0.0.1:1/x", "c2ln"), nullptr, nullptr, host);
     EXPECT_FALSE(installed.ok());
     EXPECT_TRUE(host.calls.empty());
 }
