@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/updater/rfc3339.hpp"
+#include "platform/url/url.hpp"
 
 namespace zuva::updater {
 namespace {
@@ -34,20 +35,6 @@ Result<std::string> required_text(const json& object, std::string_view name, std
     return std::move(**text);
 }
 
-// An absolute URL begins with a scheme: an ASCII letter, then letters, digits, "+", "-" or ".",
-// then ":". The download itself decides whether the rest of it can be fetched.
-bool has_url_scheme(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!is_alpha(text[0])) return false;
-    for (std::size_t i = 1; i < colon; ++i) {
-        const char c = text[i];
-        if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
-    }
-    return true;
-}
-
 struct Download {
     std::string url;
     std::string signature;
@@ -56,12 +43,12 @@ struct Download {
 Result<Download> read_download(const json& object, std::string_view where) {
     auto url = required_text(object, "url", where);
     if (!url) return std::move(url).error();
-    if (!has_url_scheme(*url)) {
-        return make_error(std::string(where) + " \"url\" is not an absolute URL: " + *url);
-    }
+    // The download goes to the URL as the URL Standard serialises it.
+    auto parsed = url::parse_url(*url);
+    if (!parsed) return make_error(std::string(where) + " \"url\" is not a URL: " + *url);
     auto signature = required_text(object, "signature", where);
     if (!signature) return std::move(signature).error();
-    return Download{std::move(url).value(), std::move(signature).value()};
+    return Download{parsed->href(), std::move(signature).value()};
 }
 
 Result<Download> select_download(const json& manifest) {
