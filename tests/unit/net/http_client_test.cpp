@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,6 +56,11 @@ struct TextCase {
     bool trust_standin = true;        // false: only the system's bundle of public roots
     std::chrono::seconds stall{2};    // shortened stall guard so that stalled answers end quickly
 };
+
+// Keeps ctest's names short: the case's name instead of its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TextCase reads(std::string name, Arrange arrange, UrlOf url, std::string body) {
     TextCase c;
@@ -311,18 +317,24 @@ TEST_F(HttpClientTest, ReportsStatusReasonAndDecimalLength) {
     }
 }
 
-TEST_F(HttpClientTest, ReasonOfTheFinalAnswerAfterRedirects) {
+TEST_F(HttpClientTest, OnlyTheFinalAnswerCountsAfterRedirects) {
     test::StandinRoute route = body_route("x");
     route.status = 410;
     standin().set_route("/final", route);
+    // A redirect's own body and head are not part of the answer.
+    test::StandinRoute hop = redirect_to("/final");
+    hop.reason = "Moved Elsewhere";
+    hop.body = "this body belongs to the redirect";
+    standin().set_route("/hop", hop);
     HttpClient client(trusting_standin());
     HttpRequest request;
-    request.url = standin().url("/redirect/2?to=/final");
+    request.url = standin().url("/redirect/2?to=/hop");
     const Result<HttpResponse> response = client.get(request);
     ASSERT_TRUE(response.ok()) << response.error().message;
     EXPECT_EQ(response->status, 410);
     EXPECT_EQ(response->reason, "Gone");
     EXPECT_EQ(response->content_length, 1u);
+    EXPECT_EQ(response->body, "x");
 }
 
 // --- sinks, callbacks and the cap --------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/net/http_client.hpp"
@@ -12,6 +13,10 @@ struct Utf8Case {
     std::string input;
     std::string expected;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
