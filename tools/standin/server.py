@@ -5,6 +5,7 @@ import json
 import socket
 import socketserver
 import ssl
+import sys
 import urllib.parse
 
 import pages
@@ -47,7 +48,6 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
     def handle_error(self, request, client_address):
-        import sys
         error = sys.exc_info()[1]
         if isinstance(error, (HandshakeFailed,) + QUIET_ERRORS):
             return

@@ -145,7 +145,7 @@ class State:
     # --- read by the serving listeners -------------------------------------------------------------
 
     def lookup(self, path):
-        """Gives ("route" | "file" | "tray" | "manifest" | None, answer or bytes)."""
+        """Gives ("route", Answer), ("file", bytes) or (None, None) for what a test set at `path`."""
         with self._lock:
             if path in self.routes:
                 return "route", self.routes[path]
