@@ -1,0 +1,25 @@
+#pragma once
+// The compiled-in configuration and package metadata, and the building of the embedded context.
+
+#include <memory>
+
+#include "platform/core/context.hpp"
+#include "platform/core/result.hpp"
+
+namespace zuva::context {
+
+inline constexpr std::string_view kProductName = "ZUVA";
+inline constexpr std::string_view kVersionText = "0.2.1";
+inline constexpr std::string_view kIdentifier = "app.korvane.desktop";
+
+[[nodiscard]] platform::AppConfiguration make_configuration();
+
+// The asset table of the front-end folder, ready to move into the context thread.
+[[nodiscard]] std::shared_ptr<const platform::AssetSource> prepare_asset_table();
+
+// Builds the whole embedded context, in its fixed order. Fails only when the version text does
+// not parse (or, in tests, when `version_text` is replaced).
+[[nodiscard]] Result<platform::EmbeddedContext> build_app_context(
+    std::shared_ptr<const platform::AssetSource> assets, std::string_view version_text = kVersionText);
+
+}  // namespace zuva::context

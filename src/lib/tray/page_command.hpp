@@ -1,0 +1,10 @@
+#pragma once
+
+#include "lib/app_types.hpp"
+
+namespace zuva {
+
+// The command handler for page calls that are not an extension's: "set_tray_state" only.
+bool command_dispatcher(platform::CommandCall& call);
+
+}  // namespace zuva

@@ -1,0 +1,43 @@
+#pragma once
+// What the application holds for its whole life. Internal to the platform layer.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.hpp"
+#include "platform/core/async_runtime.hpp"
+
+namespace zuva::platform {
+
+class AppState {
+public:
+    AppState(Backend& backend_in, EmbeddedContext context_in)
+        : backend(backend_in), context(std::move(context_in)) {}
+
+    Backend& backend;
+    const EmbeddedContext context;
+    std::vector<std::unique_ptr<Extension>> extensions;
+    CommandHandler command_handler;
+    SetupHook setup_hook;
+    std::vector<WindowEventListener> window_listeners;
+    AsyncRuntime runtime{2};
+
+    struct EventListener {
+        EventId id;
+        std::string name;
+        std::shared_ptr<std::function<void(const std::string&)>> handler;
+    };
+
+    // Guards the registries below; never held while calling out.
+    std::mutex mutex;
+    std::map<std::string, WindowId, std::less<>> windows;
+    std::map<std::string, TrayId, std::less<>> trays;
+    std::vector<EventListener> listeners;
+    EventId next_event_id = 1;
+    std::atomic<bool> exiting{false};
+};
+
+}  // namespace zuva::platform

@@ -1,0 +1,141 @@
+#pragma once
+// The seam between our framework layer and a desktop backend (gtk, or headless for tests).
+// Every method except EventLoop::post and the process calls is called on the main thread only;
+// the core marshals calls from other threads before they get here.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/result.hpp"
+#include "platform/core/types.hpp"
+
+namespace zuva::platform {
+
+using WindowId = std::uint64_t;
+using TrayId = std::uint64_t;
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Runs the loop on the calling thread, which becomes the main thread; `on_ready` runs once when
+    // the loop has started. Returns the exit code given to quit().
+    virtual int run(std::function<void()> on_ready) = 0;
+    // Hands a task to the main thread, in call order, from any thread. False once the loop is gone.
+    virtual bool post(std::function<void()> task) = 0;
+    virtual bool on_main_thread() const = 0;
+    virtual void quit(int exit_code) = 0;
+};
+
+// Where a page call comes from, as the engine reports it (never as the page claims it).
+struct PageOrigin {
+    bool local = false;    // served from the embedded assets through the local scheme
+    std::string page_url;  // the page's URL (for remote pages)
+};
+
+// A command call from a page, with the means to answer it. Exactly one of `json_args` and
+// `raw_body` is meaningful: `is_raw` says which.
+struct PageCall {
+    PageOrigin origin;
+    std::string window_label;
+    std::string webview_label;
+    std::string command;
+    std::string json_args;  // JSON text of the arguments
+    std::string raw_body;
+    bool is_raw = false;
+    // Answers the page: ok carries the JSON text of the reply, an error its text.
+    std::function<void(Result<std::string>)> reply;
+};
+
+struct WindowCallbacks {
+    NavigationHandler navigation;                   // may be empty
+    std::function<void(WindowEvent&)> on_event;     // window events, close requests among them
+    std::function<void(PageCall)> on_page_call;     // command calls from the window's pages
+};
+
+class WindowBackend {
+public:
+    virtual ~WindowBackend() = default;
+    virtual Result<WindowId> create_window(const WindowSettings& settings, WindowCallbacks callbacks) = 0;
+    virtual Status show_window(WindowId id) = 0;
+    virtual Status hide_window(WindowId id) = 0;
+    virtual Status unminimize_window(WindowId id) = 0;
+    virtual Status focus_window(WindowId id) = 0;
+    virtual Status run_page_script(WindowId id, const std::string& script) = 0;
+    virtual Result<bool> is_visible(WindowId id) = 0;
+    virtual void destroy_all_windows() = 0;
+};
+
+struct TraySpec {
+    std::string id;
+    IconImage icon;
+    std::string tooltip;
+    std::string title;
+    TrayMenu menu;
+    bool show_menu_on_left_click = true;
+};
+
+struct TrayCallbacks {
+    std::function<void(const std::string& entry_id)> on_menu_choice;
+    std::function<void(const TrayPointerEvent&)> on_pointer;
+};
+
+class TrayBackend {
+public:
+    virtual ~TrayBackend() = default;
+    virtual Result<TrayId> create_tray(const TraySpec& spec, TrayCallbacks callbacks) = 0;
+    virtual Status set_tray_icon(TrayId id, const IconImage& icon) = 0;
+    virtual Status set_tray_tooltip(TrayId id, const std::string& tooltip) = 0;
+    virtual Status set_tray_menu(TrayId id, const TrayMenu& menu) = 0;
+    virtual void remove_all_trays() = 0;
+    // Whether a menu entry can be made; the desktop backend builds its widgets later and says yes.
+    virtual Status prepare_menu_entry(const MenuEntry& entry) {
+        (void)entry;
+        return {};
+    }
+};
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+    virtual Status show_notification(const std::string& app_identifier, const NotificationRequest& request) = 0;
+    virtual Status open_with_system_handler(const std::string& url) = 0;
+    // Starts `file` with the parameter text of a Windows-style command line; not waited for.
+    virtual Status shell_execute(const std::string& file, const std::string& parameters) = 0;
+    // Starts the program anew with the same arguments (after the exit clean-up ran).
+    virtual Status relaunch_self() = 0;
+    // Start on boot for the current user, named `name`, starting the program by its full path.
+    virtual Status autostart_enable(const std::string& name) = 0;
+    virtual Status autostart_disable(const std::string& name) = 0;
+    virtual Result<bool> autostart_is_enabled(const std::string& name) = 0;
+    // The program's command line as it was started, program path first.
+    virtual std::vector<std::string> program_arguments() = 0;
+    // Seams for a thread-start refusal and a failing extension; a real backend always says yes.
+    virtual Status may_start_thread() { return {}; }
+    virtual Status may_set_up_extension(std::string_view name) {
+        (void)name;
+        return {};
+    }
+    // Ends the process with `code`: flushes the standard streams and skips static destructors,
+    // since detached threads may still run.
+    [[noreturn]] virtual void terminate_process(int code) = 0;
+};
+
+// Ends the process through the backend; never returns.
+[[noreturn]] inline void end_process(DesktopServices& desktop, int code) {
+    desktop.terminate_process(code);
+    std::abort();  // not reached: terminate_process does not return
+}
+
+struct Backend {
+    EventLoop& loop;
+    WindowBackend& windows;
+    TrayBackend& trays;
+    DesktopServices& desktop;
+};
+
+}  // namespace zuva::platform

@@ -1,0 +1,73 @@
+#include "platform/core/app_state.hpp"
+#include "platform/extensions/extensions.hpp"
+#include "platform/instance/instance.hpp"
+
+namespace zuva::platform {
+
+namespace {
+
+class SingleInstanceExtension final : public Extension {
+public:
+    explicit SingleInstanceExtension(SecondInstanceCallback callback) : callback_(std::move(callback)) {}
+
+    std::string_view name() const override { return "single-instance"; }
+
+    Status setup(ApplicationHandle& app) override {
+        auto& backend = backend_of(app);
+        auto claim = instance::claim_instance(app.config().identifier, backend.desktop.program_arguments());
+        if (!claim)
+            return std::move(claim).error();
+        switch (claim->kind) {
+            case instance::Claim::Kind::HandedOff:
+                // The running instance has taken this launch over: nothing else is set up.
+                platform::end_process(backend.desktop, 0);
+            case instance::Claim::Kind::Alone:
+                return {};
+            case instance::Claim::Kind::Primary:
+                break;
+        }
+        guard_ = std::move(claim->guard);
+        std::weak_ptr<AppState> weak;
+        auto poster = [&loop = backend.loop](std::function<void()> task) { return loop.post(std::move(task)); };
+        // The handler holds a handle to the application, which lives until the process ends.
+        auto handler = [app, callback = callback_](const instance::HandOff& hand_off) {
+            if (callback)
+                callback(app, hand_off.arguments, hand_off.working_folder);
+        };
+        return guard_->start_listening(poster, handler);
+    }
+
+    void on_exit() override { guard_.reset(); }
+
+private:
+    SecondInstanceCallback callback_;
+    std::unique_ptr<instance::InstanceGuard> guard_;
+};
+
+class PlainExtension final : public Extension {
+public:
+    explicit PlainExtension(std::string_view name) : name_(name) {}
+    std::string_view name() const override { return name_; }
+    Status setup(ApplicationHandle& app) override {
+        (void)app;
+        return {};
+    }
+
+private:
+    std::string_view name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Extension> register_single_instance(SecondInstanceCallback on_second_instance) {
+    return std::make_unique<SingleInstanceExtension>(std::move(on_second_instance));
+}
+
+// Notifications are shown through the backend's desktop services; the extension holds no state.
+std::unique_ptr<Extension> make_notification_extension() { return std::make_unique<PlainExtension>("notification"); }
+
+// The start-on-boot entry is named after the product and starts the program by its full path with
+// no arguments; the backend keeps it.
+std::unique_ptr<Extension> make_autostart_extension() { return std::make_unique<PlainExtension>("autostart"); }
+
+}  // namespace zuva::platform

@@ -1,0 +1,105 @@
+#include "platform/extensions/updater_extension.hpp"
+
+#include "platform/core/trust.hpp"
+
+namespace zuva::platform {
+
+namespace {
+
+class UpdaterExtension final : public Extension {
+public:
+    std::string_view name() const override { return "updater"; }
+    Status setup(ApplicationHandle& app) override {
+        (void)app;
+        return {};
+    }
+    bool handle_command(std::string_view command, CommandCall& call) override {
+        if (command != "check")
+            return false;
+        auto shared = std::make_shared<CommandCall>(std::move(call));
+        spawn_async_task(shared->app(), [shared] {
+            auto updater = get_updater(shared->app());
+            if (!updater) {
+                shared->reject(updater.error().message);
+                return;
+            }
+            auto found = check_for_update(std::move(updater).value())();
+            if (!found) {
+                shared->reject(found.error().message);
+            } else if (!*found) {
+                shared->resolve(nullptr);
+            } else {
+                const UpdateInfo& info = **found;
+                nlohmann::json answer = {{"version", info.version},
+                                         {"currentVersion", shared->app().package_info().version.to_string()}};
+                if (info.pub_date)
+                    answer["date"] = *info.pub_date;
+                if (info.notes)
+                    answer["body"] = *info.notes;
+                shared->resolve(answer);
+            }
+        });
+        return true;
+    }
+};
+
+// Starting an installer: the exit clean-up, then the backend's shell execution.
+class AppInstallerHost final : public updater::InstallerHost {
+public:
+    explicit AppInstallerHost(ApplicationHandle app) : app_(std::move(app)) {}
+    void before_exit() override { run_exit_cleanup(app_); }
+    void shell_execute(const std::string& file, const std::string& parameters) override {
+        (void)backend_of(app_).desktop.shell_execute(file, parameters);
+    }
+
+private:
+    ApplicationHandle app_;
+};
+
+}  // namespace
+
+Result<updater::Updater> get_updater(const ApplicationHandle& app) {
+    const auto& settings = app.config().extension_settings;
+    auto entry = settings.find("updater");
+    if (entry == settings.end() || !entry->second.is_object())
+        return Error("the updater has no settings");
+    const nlohmann::json& json = entry->second;
+    updater::UpdaterConfig config;
+    if (!json.contains("endpoints") || !json["endpoints"].is_array() || json["endpoints"].empty())
+        return Error("the updater settings name no endpoint");
+    for (const auto& endpoint : json["endpoints"]) {
+        if (!endpoint.is_string())
+            return Error("an updater endpoint is not text");
+        config.endpoints.push_back(endpoint.get<std::string>());
+    }
+    if (!json.contains("pubkey") || !json["pubkey"].is_string())
+        return Error("the updater settings hold no public key");
+    config.pubkey = json["pubkey"].get<std::string>();
+    config.current_version = app.package_info().version;
+    config.app_name = app.package_info().name;
+    auto arguments = backend_of(app).desktop.program_arguments();
+    if (!arguments.empty())
+        config.program_args.assign(arguments.begin() + 1, arguments.end());
+    config.ca_file = std::string(kExtraCaFile);
+    return updater::Updater(std::move(config));
+}
+
+DeferredCheck check_for_update(updater::Updater updater) {
+    return [updater = std::move(updater)] { return updater.check(); };
+}
+
+Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& update, updater::ProgressFn on_chunk,
+                                updater::FinishFn on_finish) {
+    auto made = get_updater(app);
+    if (!made)
+        return std::move(made).error();
+    AppInstallerHost host(app);
+    if (auto status = made->download_and_install(update, on_chunk, on_finish, host); !status)
+        return status;
+    // The installer has been asked to start: the process ends here, whatever the shell reported.
+    platform::end_process(backend_of(app).desktop, 0);
+}
+
+std::unique_ptr<Extension> make_updater_extension() { return std::make_unique<UpdaterExtension>(); }
+
+}  // namespace zuva::platform

@@ -1,0 +1,136 @@
+#pragma once
+// Runs the real entry (`zuva::run`) on the headless backend in-process: the run thread plays the
+// main thread, the test drives events through the backend and reads the recorded effects.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "context/configuration.hpp"
+#include "lib/run.hpp"
+#include "platform/core/app.hpp"
+#include "platform/backend/headless/headless_backend.hpp"
+
+namespace zuva::testing {
+
+// A private folder tree for one test, removed afterwards; XDG variables point into it.
+class TempHome {
+public:
+    TempHome() {
+        char pattern[] = "/tmp/zuva-test-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        std::filesystem::create_directories(root_ / "config");
+        std::filesystem::create_directories(root_ / "data");
+        std::filesystem::create_directories(root_ / "runtime");
+        std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+    }
+    ~TempHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path settings_dir() const { return root_ / "config" / "app.korvane.desktop"; }
+
+private:
+    std::filesystem::path root_;
+};
+
+inline bool has_line(const std::vector<std::string>& lines, std::string_view prefix) {
+    for (const auto& line : lines)
+        if (line.starts_with(prefix))
+            return true;
+    return false;
+}
+
+inline std::vector<std::string> lines_with(const std::vector<std::string>& lines, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (line.starts_with(prefix))
+            out.push_back(line);
+    return out;
+}
+
+class Harness {
+public:
+    Harness() { backend.throw_on_exit = true; }
+    ~Harness() {
+        if (thread_.joinable()) {
+            if (!backend.exit_code())
+                backend.quit(0);
+            thread_.join();
+        }
+    }
+
+    // Starts the program; returns once setup has finished (the greeting was asked for) or the
+    // process ended.
+    void start(RunSeams seams = {}) {
+        thread_ = std::thread([this, seams] {
+            try {
+                auto parts = backend.backend();
+                zuva::run(parts, seams);
+            } catch (const headless::ProcessExit&) {
+            }
+        });
+        backend.wait_for([this](const std::vector<std::string>& lines) {
+            return has_line(lines, "notify ") || has_line(lines, "exit code=") || backend.exit_code().has_value();
+        });
+    }
+
+    // Waits for the program to end and returns its exit code.
+    std::optional<int> wait_exit() {
+        if (thread_.joinable())
+            thread_.join();
+        return backend.exit_code();
+    }
+
+    std::vector<std::string> effects() const { return backend.effects(); }
+
+    TempHome home;
+    headless::HeadlessBackend backend;
+
+private:
+    std::thread thread_;
+};
+
+// The application without the entry: built from the real context with no extensions, its loop
+// running on a thread of its own. For calling the system's functions directly on the main thread.
+class AppFixture {
+public:
+    AppFixture() {
+        backend.throw_on_exit = true;
+        auto context = context::build_app_context(context::prepare_asset_table());
+        auto built = platform::build_application(platform::default_builder(), std::move(context).value(), parts_);
+        app.emplace(std::move(built).value());
+        loop_ = std::thread([this] { exit_code_ = backend.run([] {}); });
+        backend.wait_for([](const std::vector<std::string>& lines) { return has_line(lines, "loop ready"); });
+    }
+    ~AppFixture() {
+        backend.quit(0);
+        loop_.join();
+    }
+    void on_main(const std::function<void()>& task) { backend.run_on_main(task); }
+    std::vector<std::string> effects() const { return backend.effects(); }
+
+    TempHome home;
+    headless::HeadlessBackend backend;
+
+private:
+    platform::Backend parts_ = backend.backend();
+
+public:
+    std::optional<platform::ApplicationHandle> app;
+
+private:
+    std::thread loop_;
+    int exit_code_ = -1;
+};
+
+}  // namespace zuva::testing

@@ -1,0 +1,81 @@
+// The start-minimised file: the reading rule by bytes, and the writing rule of the tray entry.
+
+#include <fstream>
+
+#include "lib/shell/start_minimized.hpp"
+#include "scenario/harness.hpp"
+
+namespace zuva::testing {
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StartMinimized, ReadingRule) {
+    const std::pair<std::string, bool> cases[] = {
+        {"1", true},
+        {"1\r\n", true},
+        {" 1 ", true},
+        {"1\xC2\xA0", true},
+        {"\t1\x0B\x0C", true},
+        {"\xE2\x80\x83" "1\xE3\x80\x80", true},  // em space, ideographic space
+        {"0", false},
+        {"01", false},
+        {"10", false},
+        {"11", false},
+        {"1 1", false},
+        {"true", false},
+        {"", false},
+        {"\xEF\xBB\xBF" "1", false},  // a byte-order mark is not white space
+        {std::string("1\0", 2), false},
+        {"\xFF" "1", false},
+        {"1\xFF", false},
+    };
+    for (const auto& [bytes, on] : cases)
+        EXPECT_EQ(start_minimized_text_is_on(bytes), on) << ::testing::PrintToString(bytes);
+}
+
+TEST(StartMinimized, TheMenuEntryTurnsTheFileOver) {
+    Harness h;
+    h.start();
+    const auto file = h.home.settings_dir() / "start-minimized";
+    // No file (and no folder): becomes "1", folders created.
+    std::filesystem::remove_all(h.home.settings_dir());
+    h.backend.choose_menu_entry("start-min");
+    EXPECT_EQ(read_bytes(file), "1");
+    h.backend.choose_menu_entry("start-min");
+    EXPECT_EQ(read_bytes(file), "0");
+    for (const char* before : {"true", "", "0", " 2 "}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+        h.backend.choose_menu_entry("start-min");
+        EXPECT_EQ(read_bytes(file), "1") << before;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << " 1\n";
+    h.backend.choose_menu_entry("start-min");
+    EXPECT_EQ(read_bytes(file), "0");
+    // The rebuilt menu shows the file as it now reads.
+    auto menu = h.backend.tray("zuva-tray")->spec.menu;
+    bool found = false;
+    for (const auto& entry : menu.entries)
+        if (const auto* check = std::get_if<platform::CheckEntry>(&entry); check && check->id == "start-min") {
+            found = true;
+            EXPECT_FALSE(check->checked);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(StartMinimized, NoSettingsFolderWritesNothing) {
+    Harness h;
+    h.start();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    const auto menus_before = lines_with(h.effects(), "tray.menu").size();
+    h.backend.choose_menu_entry("start-min");
+    EXPECT_FALSE(std::filesystem::exists(h.home.settings_dir() / "start-minimized"));
+    EXPECT_EQ(lines_with(h.effects(), "tray.menu").size(), menus_before + 1);
+}
+
+}  // namespace
+}  // namespace zuva::testing

@@ -1,0 +1,116 @@
+// The main window's operations: showing, navigating, hiding on close; and the navigation filter.
+
+#include "context/hosts.hpp"
+#include "lib/shell/main_window.hpp"
+#include "scenario/harness.hpp"
+
+namespace zuva::testing {
+namespace {
+
+const std::string kOrigin(context::kWebOrigin);
+
+TEST(NavigationScript, KeepsAllButApostrophes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/marketplace", "window.location.assign('" + kOrigin + "/marketplace')"},
+        {"/it's/'here'", "window.location.assign('" + kOrigin + "/its/here')"},
+        {"'''", "window.location.assign('" + kOrigin + "')"},
+        {"", "window.location.assign('" + kOrigin + "')"},
+        {"/a\\b\nc", "window.location.assign('" + kOrigin + "/a\\b\nc')"},
+    };
+    for (const auto& [path, script] : cases)
+        EXPECT_EQ(navigation_script(path), script) << path;
+}
+
+TEST(MainWindow, ShowRestoresAndFocusesInOrderThenNavigates) {
+    Harness h;
+    h.start();
+    h.backend.request_close("main");
+    const auto before = h.effects().size();
+    h.backend.choose_menu_entry("nav:/games");
+    auto effects = h.effects();
+    std::vector<std::string> after(effects.begin() + static_cast<long>(before), effects.end());
+    std::vector<std::string> kinds;
+    for (const auto& line : after)
+        if (line.starts_with("window."))
+            kinds.push_back(line.substr(0, line.find(' ')));
+    // show_main_window twice (once by navigate), then the script.
+    std::vector<std::string> expected = {"window.show",  "window.unminimize", "window.focus", "window.show",
+                                         "window.unminimize", "window.focus", "window.script"};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_TRUE(h.backend.window("main")->visible);
+    EXPECT_EQ(h.backend.window("main")->scripts.back(), navigation_script("/games"));
+}
+
+TEST(MainWindow, CloseRequestHidesAndIsRefused) {
+    Harness h;
+    h.start();
+    EXPECT_FALSE(h.backend.request_close("main"));
+    auto window = h.backend.window("main");
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->visible);
+    // Other window events change nothing.
+    const auto before = h.effects().size();
+    h.backend.send_window_event("main", platform::WindowEventKind::Moved);
+    h.backend.send_window_event("main", platform::WindowEventKind::Resized);
+    EXPECT_EQ(h.effects().size(), before);
+    // Showing brings back the same window.
+    h.backend.choose_menu_entry("show");
+    EXPECT_TRUE(h.backend.window("main")->visible);
+    EXPECT_FALSE(h.backend.exit_code());
+}
+
+TEST(NavigationFilter, DecisionTable) {
+    Harness h;
+    h.start();
+    const std::string status(context::kStatusHost);
+    const std::string steam(context::kSteamHost);
+    struct Case {
+        std::string url;
+        bool allowed;
+        std::string handed_over;  // what the system gets, when refused
+    };
+    const std::vector<Case> cases = {
+        {kOrigin + "/games", true, ""},
+        {"HTTPS://" + std::string(context::kWebHost) + "/x", true, ""},
+        {"zuva://auth/callback?token=a", false, "zuva://auth/callback?token=a"},
+        {"mailto:help@zuva.example", false, "mailto:help@zuva.example"},
+        {"file:///etc/passwd", false, "file:///etc/passwd"},
+        {"data:text/plain,hi", false, "data:text/plain,hi"},
+        {"blob:https://x.example/1", false, "blob:https://x.example/1"},
+        {"about:blank", false, "about:blank"},
+        {"https://" + status + "/api/auth/steam", false, "https://" + status + "/api/auth/steam"},
+        {"https://" + status + ":9443/api/auth/steam/login?next=%2F#top", false,
+         "https://" + status + ":9443/api/auth/steam/login?next=%2F#top"},
+        {"https://user:pw@" + status + "/api/auth/steam", false, "https://user:pw@" + status + "/api/auth/steam"},
+        {"https://" + status + "/api/auth/steam/", true, ""},
+        {"https://" + status + "/api/auth/steam/other", true, ""},
+        {"https://" + status + "/api/desktop/tray", true, ""},
+        {"http://" + status + "/api/auth/steam", false, "http://" + status + "/api/auth/steam"},
+        {"https://" + steam + "/openid/login?x=1", false, "https://" + steam + "/openid/login?x=1"},
+        {"https://" + steam + "/openidx", false, "https://" + steam + "/openidx"},
+        {"https://" + steam + "/OpenID/login", true, ""},
+        {"https://" + steam + "/", true, ""},
+        {"https://" + steam + "/open", true, ""},
+    };
+    for (const auto& c : cases) {
+        const auto opened_before = h.backend.opened_urls().size();
+        EXPECT_EQ(h.backend.navigate("main", c.url), c.allowed) << c.url;
+        auto opened = h.backend.opened_urls();
+        if (c.allowed) {
+            EXPECT_EQ(opened.size(), opened_before) << c.url;
+        } else {
+            ASSERT_EQ(opened.size(), opened_before + 1) << c.url;
+            EXPECT_EQ(opened.back(), c.handed_over);
+        }
+    }
+}
+
+TEST(NavigationFilter, SubdomainOfSteamStaysInTheView) {
+    Harness h;
+    h.start();
+    // A host that merely contains the Steam host is another host.
+    EXPECT_TRUE(h.backend.navigate("main", "https://login.steamcommunity.com/openid/login"));
+}
+
+}  // namespace
+}  // namespace zuva::testing
