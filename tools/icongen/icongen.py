@@ -124,9 +124,10 @@ TRAY_TINTS = {
 }
 
 
-def application_icon():
+def application_icon(size):
     layers = [(rounded_box(0.5, 0.5, 0.5, 0.5, 0.22), FIELD)]
-    outline = 0.032
+    # At least two pixels of outline, so the small sizes keep a solid dark edge.
+    outline = max(0.032, 2.0 / size)
     for blade, hilt in crossed_swords():
         sword = union(blade, hilt)
         layers.append((grow(sword, outline), OUTLINE))
@@ -253,10 +254,9 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for name, tint in TRAY_TINTS.items():
         write(os.path.join(out_dir, f"tray-{name}.png"), png_bytes(render(tray_mark(tint), 32, 16), 32))
-    icon = application_icon()
     for size, name in ((32, "32x32.png"), (128, "128x128.png"), (256, "128x128@2x.png"), (512, "icon.png")):
         grid = 16 if size <= 64 else 8
-        write(os.path.join(out_dir, name), png_bytes(render(icon, size, grid), size))
+        write(os.path.join(out_dir, name), png_bytes(render(application_icon(size), size, grid), size))
 
 
 if __name__ == "__main__":

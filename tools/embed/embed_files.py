@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Writes files into a C++ header as constexpr data, so the program carries them as constants.
+
+  embed_files.py --output OUT.hpp --namespace NS [--text NAME=FILE]... [--bytes NAME=FILE]...
+                 [--rgba NAME=FILE.png]...
+
+--text   a UTF-8 text that must end with a line feed, as `inline constexpr std::string_view NAME`
+--bytes  the file's bytes, as `inline constexpr std::uint8_t NAME[]`
+--rgba   the pixels of an 8-bit RGBA, non-interlaced PNG, rows top to bottom, as
+         `inline constexpr std::uint8_t NAME[]` with NAME_width and NAME_height beside it
+
+The output is written whole or not at all.
+"""
+
+import argparse
+import os
+import struct
+import sys
+import zlib
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def fail(message):
+    sys.exit(f"embed_files: {message}")
+
+
+def decode_rgba_png(path):
+    """Decodes the one PNG shape our artwork uses: 8-bit RGBA (colour type 6), not interlaced."""
+    data = open(path, "rb").read()
+    if not data.startswith(PNG_SIGNATURE):
+        fail(f"{path} is not a PNG")
+    pos = len(PNG_SIGNATURE)
+    header = None
+    idat = b""
+    while pos < len(data):
+        if pos + 8 > len(data):
+            fail(f"{path}: truncated chunk")
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc = data[pos + 8 + length:pos + 12 + length]
+        if len(body) != length or len(crc) != 4 or zlib.crc32(kind + body) != struct.unpack(">I", crc)[0]:
+            fail(f"{path}: bad chunk {kind!r}")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if header is None:
+        fail(f"{path}: no IHDR")
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour != 6 or interlace != 0:
+        fail(f"{path}: not 8-bit RGBA without interlacing")
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    if len(raw) != height * (stride + 1):
+        fail(f"{path}: wrong amount of pixel data")
+    pixels = bytearray()
+    previous = bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            up_left = previous[i - 4] if i >= 4 else 0
+            if kind == 0:
+                predictor = 0
+            elif kind == 1:
+                predictor = left
+            elif kind == 2:
+                predictor = up
+            elif kind == 3:
+                predictor = (left + up) // 2
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+            else:
+                fail(f"{path}: unknown filter {kind}")
+            line[i] = (line[i] + predictor) & 0xFF
+        pixels += line
+        previous = line
+    return width, height, bytes(pixels)
+
+
+def byte_array(name, data):
+    lines = [f"inline constexpr std::uint8_t {name}[] = {{"]
+    for start in range(0, len(data), 16):
+        lines.append("    " + " ".join(f"{b}," for b in data[start:start + 16]))
+    lines.append("};")
+    return lines
+
+
+def text_literal(name, path):
+    data = open(path, "rb").read()
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        fail(f"{path} is not UTF-8")
+    if not data.endswith(b"\n"):
+        fail(f"{path} does not end with a line feed")
+    lines = [f"inline constexpr std::string_view {name} ="]
+    for line in data.splitlines(keepends=True):
+        out = []
+        for b in line:
+            if b == 0x0A:
+                out.append("\\n")
+            elif b in (0x22, 0x5C):
+                out.append("\\" + chr(b))
+            elif 0x20 <= b < 0x7F and b != 0x3F:  # "?" is escaped so no trigraph can form
+                out.append(chr(b))
+            else:
+                out.append(f"\\{b:03o}")
+        lines.append('    "' + "".join(out) + '"')
+    lines[-1] += ";"
+    return lines
+
+
+def split_spec(spec):
+    name, sep, path = spec.partition("=")
+    if not sep or not name.isidentifier():
+        fail(f"bad item {spec!r}, expected NAME=FILE")
+    return name, path
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--namespace", required=True)
+    parser.add_argument("--text", action="append", default=[])
+    parser.add_argument("--bytes", action="append", default=[])
+    parser.add_argument("--rgba", action="append", default=[])
+    args = parser.parse_args()
+
+    out = ["// Generated by tools/embed/embed_files.py. Do not edit.", "#pragma once", "",
+           "#include <cstdint>", "#include <string_view>", "", f"namespace {args.namespace} {{", ""]
+    for spec in args.text:
+        out += text_literal(*split_spec(spec)) + [""]
+    for spec in args.bytes:
+        name, path = split_spec(spec)
+        out += byte_array(name, open(path, "rb").read()) + [""]
+    for spec in args.rgba:
+        name, path = split_spec(spec)
+        width, height, pixels = decode_rgba_png(path)
+        out.append(f"inline constexpr std::uint32_t {name}_width = {width};")
+        out.append(f"inline constexpr std::uint32_t {name}_height = {height};")
+        out += byte_array(name, pixels) + [""]
+    out.append(f"}}  // namespace {args.namespace}")
+
+    tmp = args.output + ".tmp"
+    with open(tmp, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(out) + "\n")
+    os.replace(tmp, args.output)
+
+
+if __name__ == "__main__":
+    main()
