@@ -90,8 +90,10 @@ struct StandinRequest {
 // Counts since the last reset() or clear_log(), over all HTTPS listeners.
 struct StandinStats {
     int requests = 0;
-    int handshakes = 0;          // completed TLS handshakes (one per new connection)
-    int failed_handshakes = 0;   // a client refused the certificate, or went away mid-handshake
+    // TLS handshakes completed on the stand-in's side (one per new connection). A client that refuses
+    // the certificate's host name does so after the handshake: that counts here, with no request.
+    int handshakes = 0;
+    int failed_handshakes = 0;   // a client refused the certificate (expired, unknown CA) mid-handshake
     int connections = 0;         // TCP connections accepted
 };
 
@@ -374,12 +376,14 @@ public:
         return s;
     }
 
-    // Waits until at least `count` requests are in the log (for code under test that runs on its
-    // own thread); false when `timeout` passes first.
-    bool wait_for_requests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    // Waits until the counts satisfy `done` (for code under test that runs on its own thread, and for
+    // counts that the stand-in's threads update a moment after the client has seen the outcome);
+    // false when `timeout` passes first.
+    template <typename Predicate>
+    bool wait_until(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            if (stats().requests >= count) {
+            if (done(stats())) {
                 return true;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -387,6 +391,10 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+    // Waits until at least `count` requests are in the log.
+    bool wait_for_requests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+        return wait_until([count](const StandinStats& s) { return s.requests >= count; }, timeout);
     }
 
     // The raw control call, for anything the methods above do not cover (see tools/standin/README.md).

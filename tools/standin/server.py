@@ -97,7 +97,8 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             "headers": {name.lower(): value for name, value in self.headers.items()},
         })
 
-        kind, found = self.server.state.lookup(path)
+        # Tests set paths as plain text; the request carries them percent-encoded.
+        kind, found = self.server.state.lookup(urllib.parse.unquote(path))
         if kind == "route":
             self.send_answer(found)
         elif kind == "file":
