@@ -33,7 +33,8 @@ inline std::string download_block() {
 
 inline std::string read_whole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     std::string bytes(std::filesystem::file_size(path), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
@@ -51,7 +52,8 @@ inline std::string base64_of(const std::string& bytes) {
     }
     if (i < bytes.size()) {
         unsigned n = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 1 < bytes.size())
+            n |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
         out += kAlphabet[(n >> 18) & 63];
         out += kAlphabet[(n >> 12) & 63];
         out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
@@ -63,18 +65,22 @@ inline std::string base64_of(const std::string& bytes) {
 // The folder with download.exe, key.pub, and download.exe.minisig (prehashed) and
 // download.exe.legacy.minisig (legacy); removed when the object goes.
 class SignedDownload {
-public:
+  public:
     SignedDownload() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zuva-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
         folder_ = pattern;
         {
             const std::string block = download_block();
             std::ofstream out(file(), std::ios::binary);
-            for (std::size_t i = 0; i < kBlocks; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
-            if (!out) throw std::runtime_error("cannot write the download");
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            if (!out)
+                throw std::runtime_error("cannot write the download");
         }
-        run("minisign -G -f -W -p '" + pubkey_file().string() + "' -s '" + (folder_ / "key.sec").string() + "'");
+        run("minisign -G -f -W -p '" + pubkey_file().string() + "' -s '" + (folder_ / "key.sec").string() +
+            "'");
         run("minisign -S -s '" + (folder_ / "key.sec").string() + "' -m '" + file().string() + "' -x '" +
             signature_file(false).string() + "' -t bench");
         run("minisign -S -l -s '" + (folder_ / "key.sec").string() + "' -m '" + file().string() + "' -x '" +
@@ -95,7 +101,7 @@ public:
     std::string pubkey_base64() const { return base64_of(read_whole(pubkey_file())); }
     std::string signature_base64(bool legacy) const { return base64_of(read_whole(signature_file(legacy))); }
 
-private:
+  private:
     static void run(const std::string& command) {
         if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0) {
             throw std::runtime_error("failed: " + command);

@@ -49,7 +49,8 @@ void BM_DownloadPathPeakMemory(benchmark::State& state) {
     const zuva::updater::UpdateInfo release{"0.3.0", standin.url("/downloads/setup.exe", "korvane.localhost"),
                                             files.signature_base64(false), std::nullopt, std::nullopt};
 
-    const double file_mib = static_cast<double>(zuva::bench::kBlocks * zuva::bench::kBlockBytes) / (1024.0 * 1024.0);
+    const double file_mib =
+        static_cast<double>(zuva::bench::kBlocks * zuva::bench::kBlockBytes) / (1024.0 * 1024.0);
     const double baseline = peak_rss_mib();
     for (auto _ : state) {
         NoStart host;

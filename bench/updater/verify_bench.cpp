@@ -12,8 +12,8 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -41,9 +41,11 @@ void BM_Ours(benchmark::State& state) {
     const std::string signature = files().signature_base64(legacy);
     for (auto _ : state) {
         const zuva::Status verified = zuva::updater::verify_minisign(data, key, signature);
-        if (!verified.ok()) state.SkipWithError(verified.error().message.c_str());
+        if (!verified.ok())
+            state.SkipWithError(verified.error().message.c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(data.size()));
     state.SetLabel(legacy ? "legacy" : "prehashed");
 }
 
@@ -60,18 +62,26 @@ void BM_OursFromDisk(benchmark::State& state) {
             state.SkipWithError("cannot map the file");
             break;
         }
-        const zuva::Status verified =
-            zuva::updater::verify_minisign(std::string_view(static_cast<const char*>(mapped), size), key, signature);
+        const zuva::Status verified = zuva::updater::verify_minisign(
+            std::string_view(static_cast<const char*>(mapped), size), key, signature);
         ::munmap(mapped, size);
-        if (!verified.ok()) state.SkipWithError(verified.error().message.c_str());
+        if (!verified.ok())
+            state.SkipWithError(verified.error().message.c_str());
     }
     state.SetLabel(legacy ? "legacy" : "prehashed");
 }
 
 void BM_MinisignTool(benchmark::State& state) {
     const bool legacy = state.range(0) != 0;
-    std::vector<std::string> args = {"minisign", "-V", "-q", "-p", files().pubkey_file().string(),
-                                     "-x", files().signature_file(legacy).string(), "-m", files().file().string()};
+    std::vector<std::string> args = {"minisign",
+                                     "-V",
+                                     "-q",
+                                     "-p",
+                                     files().pubkey_file().string(),
+                                     "-x",
+                                     files().signature_file(legacy).string(),
+                                     "-m",
+                                     files().file().string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

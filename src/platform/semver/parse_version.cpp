@@ -5,7 +5,9 @@
 namespace zuva::semver {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -13,7 +15,8 @@ bool is_identifier_char(char c) {
 
 bool all_digits(std::string_view text) {
     for (char c : text) {
-        if (!is_digit(c)) return false;
+        if (!is_digit(c))
+            return false;
     }
     return true;
 }
@@ -48,7 +51,8 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool p
         const std::size_t dot = text.find('.', start);
         const std::string_view id =
             text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (id.empty()) return make_error("empty " + std::string(what) + " identifier");
+        if (id.empty())
+            return make_error("empty " + std::string(what) + " identifier");
         for (char c : id) {
             if (!is_identifier_char(c)) {
                 return make_error("invalid character in " + std::string(what) + " identifier \"" +
@@ -60,7 +64,8 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool p
                               "\" has a leading zero");
         }
         out.emplace_back(id);
-        if (dot == std::string_view::npos) break;
+        if (dot == std::string_view::npos)
+            break;
         start = dot + 1;
     }
     return out;
@@ -77,14 +82,16 @@ Result<Version> parse_version(std::string_view text) {
     const std::size_t plus = rest.find('+');
     if (plus != std::string_view::npos) {
         auto build = parse_identifiers(rest.substr(plus + 1), false);
-        if (!build) return std::move(build).error();
+        if (!build)
+            return std::move(build).error();
         version.build = std::move(build).value();
         rest = rest.substr(0, plus);
     }
     const std::size_t dash = rest.find('-');
     if (dash != std::string_view::npos) {
         auto pre = parse_identifiers(rest.substr(dash + 1), true);
-        if (!pre) return std::move(pre).error();
+        if (!pre)
+            return std::move(pre).error();
         version.pre = std::move(pre).value();
         rest = rest.substr(0, dash);
     }
@@ -98,9 +105,11 @@ Result<Version> parse_version(std::string_view text) {
             return make_error("\"" + std::string(text) + "\" is not major.minor.patch");
         }
         auto number = parse_number(rest.substr(0, dot), names[i]);
-        if (!number) return std::move(number).error();
+        if (!number)
+            return std::move(number).error();
         *parts[i] = number.value();
-        if (!last) rest = rest.substr(dot + 1);
+        if (!last)
+            rest = rest.substr(dot + 1);
     }
     return version;
 }

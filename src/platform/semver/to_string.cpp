@@ -5,7 +5,8 @@ namespace {
 
 void append_joined(std::string& out, const std::vector<std::string>& identifiers) {
     for (std::size_t i = 0; i < identifiers.size(); ++i) {
-        if (i != 0) out += '.';
+        if (i != 0)
+            out += '.';
         out += identifiers[i];
     }
 }

@@ -45,7 +45,9 @@ struct Version {
 // text. Hence the ordering is total and compare_versions is zero only for identical versions.
 [[nodiscard]] int compare_versions(const Version& a, const Version& b);
 
-inline bool operator==(const Version& a, const Version& b) { return compare_versions(a, b) == 0; }
+inline bool operator==(const Version& a, const Version& b) {
+    return compare_versions(a, b) == 0;
+}
 inline std::strong_ordering operator<=>(const Version& a, const Version& b) {
     return compare_versions(a, b) <=> 0;
 }

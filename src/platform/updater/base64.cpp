@@ -21,8 +21,10 @@ std::optional<std::string> decode_variant(std::string_view text, int variant) {
 }  // namespace
 
 std::optional<std::string> decode_base64(std::string_view text, Padding padding) {
-    if (auto padded = decode_variant(text, sodium_base64_VARIANT_ORIGINAL)) return padded;
-    if (padding == Padding::Optional) return decode_variant(text, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    if (auto padded = decode_variant(text, sodium_base64_VARIANT_ORIGINAL))
+        return padded;
+    if (padding == Padding::Optional)
+        return decode_variant(text, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
     return std::nullopt;
 }
 

@@ -51,7 +51,8 @@ std::vector<std::string> split_windows_command_line(std::string_view text) {
         current += c;
         ++i;
     }
-    if (in_argument) args.push_back(std::move(current));
+    if (in_argument)
+        args.push_back(std::move(current));
     return args;
 }
 

@@ -10,15 +10,18 @@ namespace {
 Result<PreparedInstaller> place_installer(std::string_view bytes, PayloadKind kind, std::string_view app_name,
                                           std::string_view version, const std::filesystem::path& folder) {
     if (kind == PayloadKind::ZipArchive) {
-        if (auto unpacked = extract_zip(bytes, folder); !unpacked) return std::move(unpacked).error();
+        if (auto unpacked = extract_zip(bytes, folder); !unpacked)
+            return std::move(unpacked).error();
         auto found = find_unpacked_installer(folder);
-        if (!found) return std::move(found).error();
+        if (!found)
+            return std::move(found).error();
         return PreparedInstaller{folder, std::move(found->path), found->kind};
     }
     const bool nsis = kind == PayloadKind::NsisInstaller;
     const std::string name =
         std::string(app_name) + '-' + std::string(version) + "-installer" + (nsis ? ".exe" : ".msi");
-    if (auto written = write_new_file(folder, name, bytes); !written) return std::move(written).error();
+    if (auto written = write_new_file(folder, name, bytes); !written)
+        return std::move(written).error();
     return PreparedInstaller{folder, folder / name, nsis ? InstallerFileKind::Nsis : InstallerFileKind::Msi};
 }
 
@@ -27,11 +30,14 @@ Result<PreparedInstaller> place_installer(std::string_view bytes, PayloadKind ki
 Result<PreparedInstaller> prepare_installer(std::string_view bytes, std::string_view app_name,
                                             std::string_view version) {
     auto kind = payload_kind(bytes);
-    if (!kind) return std::move(kind).error();
+    if (!kind)
+        return std::move(kind).error();
     auto folder = make_private_folder();
-    if (!folder) return std::move(folder).error();
+    if (!folder)
+        return std::move(folder).error();
     auto placed = place_installer(bytes, *kind, app_name, version, *folder);
-    if (!placed) remove_folder(*folder);
+    if (!placed)
+        remove_folder(*folder);
     return placed;
 }
 
@@ -41,7 +47,8 @@ ShellCommand installer_command(const PreparedInstaller& installer, InstallMode m
     if (installer.kind == InstallerFileKind::Nsis) {
         return ShellCommand{installer.path.string(), nsis_parameters(mode, program_args)};
     }
-    return ShellCommand{msiexec_path(systemroot), msi_parameters(mode, installer.path.string(), program_args)};
+    return ShellCommand{msiexec_path(systemroot),
+                        msi_parameters(mode, installer.path.string(), program_args)};
 }
 
 }  // namespace zuva::updater

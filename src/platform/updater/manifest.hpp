@@ -21,11 +21,12 @@ inline constexpr std::string_view kPlatformKeys[] = {"windows-x86_64-nsis", "win
 // when present, must be an RFC 3339 date-time; "notes", when present, a text. The download comes
 // from the first of kPlatformKeys present in "platforms", or from the top-level "url" and
 // "signature" when "platforms" is absent; each entry's "url" must parse as a URL by the URL
-// Standard (the download uses its serialisation) and its "signature" must be a text. A member whose value is null counts as absent.
+// Standard (the download uses its serialisation) and its "signature" must be a text. A member whose value is
+// null counts as absent.
 //
 // Gives the release only when its version is greater than `current` by compare_versions; nothing
 // when it is equal or lower; an error when any rule above is broken.
 [[nodiscard]] Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body,
-                                                             const semver::Version& current);
+                                                               const semver::Version& current);
 
 }  // namespace zuva::updater

@@ -17,7 +17,9 @@ constexpr std::size_t kSignatureLineBytes = 2 + 8 + 64;
 
 // libsodium must be initialised once before use; sodium_init is itself safe to call from any
 // thread and any number of times.
-bool sodium_ready() { return sodium_init() >= 0; }
+bool sodium_ready() {
+    return sodium_init() >= 0;
+}
 
 // Splits a file into its lines, each ended by a line feed; the last line may lack one.
 std::vector<std::string_view> split_lines(std::string_view file) {
@@ -37,21 +39,28 @@ std::vector<std::string_view> split_lines(std::string_view file) {
 
 template <std::size_t N>
 void copy_bytes(std::string_view from, std::array<std::uint8_t, N>& to) {
-    std::transform(from.begin(), from.begin() + N, to.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+    std::transform(from.begin(), from.begin() + N, to.begin(),
+                   [](char c) { return static_cast<std::uint8_t>(c); });
 }
 
-const unsigned char* bytes_of(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* bytes_of(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 }  // namespace
 
 Result<PublicKey> parse_public_key(std::string_view base64_file) {
     const auto file = decode_base64(base64_file, Padding::Optional);
-    if (!file) return make_error("the public key is not valid Base64");
+    if (!file)
+        return make_error("the public key is not valid Base64");
     const auto lines = split_lines(*file);
-    if (lines.size() != 2) return make_error("the public key file does not have two lines");
+    if (lines.size() != 2)
+        return make_error("the public key file does not have two lines");
     const auto key_line = decode_base64(lines[1], Padding::Required);
-    if (!key_line || key_line->size() != kKeyLineBytes) return make_error("the public key line is not valid");
-    if (key_line->substr(0, 2) != "Ed") return make_error("the public key's algorithm is not supported");
+    if (!key_line || key_line->size() != kKeyLineBytes)
+        return make_error("the public key line is not valid");
+    if (key_line->substr(0, 2) != "Ed")
+        return make_error("the public key's algorithm is not supported");
     PublicKey key;
     copy_bytes(std::string_view(*key_line).substr(2, 8), key.key_id);
     copy_bytes(std::string_view(*key_line).substr(10, 32), key.key);
@@ -60,11 +69,13 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
 
 Result<SignatureFile> parse_signature(std::string_view base64_file) {
     const auto file = decode_base64(base64_file, Padding::Optional);
-    if (!file) return make_error("the signature is not valid Base64");
+    if (!file)
+        return make_error("the signature is not valid Base64");
     // Four lines exactly: anything after the fourth line's line feed, even a bare line feed, is a
     // fifth line.
     const auto lines = split_lines(*file);
-    if (lines.size() != 4) return make_error("the signature file does not have four lines");
+    if (lines.size() != 4)
+        return make_error("the signature file does not have four lines");
 
     const auto signature_line = decode_base64(lines[1], Padding::Required);
     if (!signature_line || signature_line->size() != kSignatureLineBytes) {
@@ -82,7 +93,8 @@ Result<SignatureFile> parse_signature(std::string_view base64_file) {
     copy_bytes(std::string_view(*signature_line).substr(2, 8), signature.key_id);
     copy_bytes(std::string_view(*signature_line).substr(10, 64), signature.signature);
 
-    if (!lines[2].starts_with(kTrustedCommentPrefix)) return make_error("the signature has no trusted comment");
+    if (!lines[2].starts_with(kTrustedCommentPrefix))
+        return make_error("the signature has no trusted comment");
     signature.trusted_comment = std::string(lines[2].substr(kTrustedCommentPrefix.size()));
 
     const auto comment_signature = decode_base64(lines[3], Padding::Required);
@@ -94,8 +106,10 @@ Result<SignatureFile> parse_signature(std::string_view base64_file) {
 }
 
 Status verify_signature(std::string_view data, const PublicKey& key, const SignatureFile& signature) {
-    if (!sodium_ready()) return make_error("the cryptography library could not be initialised");
-    if (signature.key_id != key.key_id) return make_error("the signature was made with another key");
+    if (!sodium_ready())
+        return make_error("the cryptography library could not be initialised");
+    if (signature.key_id != key.key_id)
+        return make_error("the signature was made with another key");
 
     int verified = -1;
     if (signature.algorithm == SignatureAlgorithm::Prehashed) {
@@ -110,7 +124,8 @@ Status verify_signature(std::string_view data, const PublicKey& key, const Signa
         verified = crypto_sign_verify_detached(signature.signature.data(), bytes_of(data), data.size(),
                                                key.key.data());
     }
-    if (verified != 0) return make_error("the signature does not match the download");
+    if (verified != 0)
+        return make_error("the signature does not match the download");
 
     // The trusted comment is bound to this signature: its own signature covers both.
     std::string signed_comment(signature.signature.begin(), signature.signature.end());
@@ -122,11 +137,14 @@ Status verify_signature(std::string_view data, const PublicKey& key, const Signa
     return {};
 }
 
-Status verify_minisign(std::string_view data, std::string_view base64_public_key, std::string_view base64_signature) {
+Status verify_minisign(std::string_view data, std::string_view base64_public_key,
+                       std::string_view base64_signature) {
     auto key = parse_public_key(base64_public_key);
-    if (!key) return std::move(key).error();
+    if (!key)
+        return std::move(key).error();
     auto signature = parse_signature(base64_signature);
-    if (!signature) return std::move(signature).error();
+    if (!signature)
+        return std::move(signature).error();
     return verify_signature(data, *key, *signature);
 }
 

@@ -43,7 +43,8 @@ struct SignatureFile {
 [[nodiscard]] Result<SignatureFile> parse_signature(std::string_view base64_file);
 
 // Checks that `signature` was made by `key` over `data` and that its trusted comment is intact.
-[[nodiscard]] Status verify_signature(std::string_view data, const PublicKey& key, const SignatureFile& signature);
+[[nodiscard]] Status verify_signature(std::string_view data, const PublicKey& key,
+                                      const SignatureFile& signature);
 
 // The three steps above together, as the download is verified.
 [[nodiscard]] Status verify_minisign(std::string_view data, std::string_view base64_public_key,

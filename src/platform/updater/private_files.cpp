@@ -12,14 +12,17 @@
 namespace zuva::updater {
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 // Owns a file descriptor for the length of one write.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -30,7 +33,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -39,7 +42,8 @@ private:
 Result<std::filesystem::path> make_private_folder() {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
+    if (ec)
+        base = "/tmp";
     std::string pattern = (base / "zuva-update-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return make_error("cannot create a temporary folder in " + base.string() + ": " + errno_text());
@@ -54,11 +58,13 @@ Status write_new_file(const std::filesystem::path& folder, std::string_view name
     }
     const std::filesystem::path path = folder / std::string(name);
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-    if (fd.get() < 0) return make_error("cannot create " + path.string() + ": " + errno_text());
+    if (fd.get() < 0)
+        return make_error("cannot create " + path.string() + ": " + errno_text());
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             const std::string reason = n < 0 ? errno_text() : "nothing written";
             ::unlink(path.c_str());

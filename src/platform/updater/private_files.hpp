@@ -16,8 +16,10 @@ namespace zuva::updater {
 [[nodiscard]] Result<std::filesystem::path> make_private_folder();
 
 // Creates `folder`/`name` anew (never following or replacing anything there), executable by its
-// owner only, and writes `bytes` into it. `name` must be one plain path component. A file that is not written whole is removed again.
-[[nodiscard]] Status write_new_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+// owner only, and writes `bytes` into it. `name` must be one plain path component. A file that is not written
+// whole is removed again.
+[[nodiscard]] Status write_new_file(const std::filesystem::path& folder, std::string_view name,
+                                    std::string_view bytes);
 
 // Removes a folder made by make_private_folder with everything in it; errors are ignored, as this
 // only tidies up after a failure.

@@ -24,7 +24,8 @@ Status spawn_installer(const std::string& file, const std::string& parameters) {
     const bool search = file.find('/') == std::string::npos;
     const int rc = search ? ::posix_spawnp(&child, file.c_str(), nullptr, nullptr, argv.data(), environ)
                           : ::posix_spawn(&child, file.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return make_error("cannot start " + file + ": " + std::strerror(rc));
+    if (rc != 0)
+        return make_error("cannot start " + file + ": " + std::strerror(rc));
     return {};
 }
 

@@ -19,11 +19,14 @@ namespace {
 // for more memory up front than any real installer needs.
 constexpr std::uint64_t kMaxUpfrontReservation = 1ULL << 30;
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
 
 std::string status_text(long status) {
     const std::string_view reason = net::standard_reason_phrase(status);
-    return std::to_string(status) + ' ' + (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
+    return std::to_string(status) + ' ' +
+           (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
 }
 
 net::HttpClientOptions client_options(const UpdaterConfig& config) {
@@ -39,33 +42,41 @@ Result<std::optional<UpdateInfo>> check_endpoint(net::HttpClient& client, const 
     request.url = endpoint;
     request.headers = {"Accept: application/json"};
     auto response = client.get(request);
-    if (!response) return make_error("update check of " + endpoint + " failed: " + response.error().message);
-    if (response->status == 204) return std::optional<UpdateInfo>{};
+    if (!response)
+        return make_error("update check of " + endpoint + " failed: " + response.error().message);
+    if (response->status == 204)
+        return std::optional<UpdateInfo>{};
     if (!is_success(response->status)) {
-        return make_error("update check of " + endpoint + " failed with status: " + status_text(response->status));
+        return make_error("update check of " + endpoint +
+                          " failed with status: " + status_text(response->status));
     }
     return parse_manifest(response->body, current);
 }
 
 std::optional<std::string_view> systemroot_variable() {
     const char* value = std::getenv("SYSTEMROOT");
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string_view(value);
 }
 
 }  // namespace
 
-std::string updater_user_agent() { return "zuva-updater/" ZUVA_UPDATER_VERSION; }
+std::string updater_user_agent() {
+    return "zuva-updater/" ZUVA_UPDATER_VERSION;
+}
 
 Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {}
 
 Result<std::optional<UpdateInfo>> Updater::check() const {
-    if (config_.endpoints.empty()) return make_error("no update endpoint is configured");
+    if (config_.endpoints.empty())
+        return make_error("no update endpoint is configured");
     net::HttpClient client(client_options(config_));
     Error last_failure;
     for (const std::string& endpoint : config_.endpoints) {
         auto found = check_endpoint(client, endpoint, config_.current_version);
-        if (found) return found;
+        if (found)
+            return found;
         last_failure = std::move(found).error();
     }
     return last_failure;
@@ -88,40 +99,48 @@ Result<std::string> Updater::download(const std::string& url, const ProgressFn& 
     request.on_headers = [&](const net::HttpResponse& head) {
         status = head.status;
         total = head.content_length;
-        if (!is_success(status)) return false;  // an error page is not worth reading
-        if (total) body.reserve(static_cast<std::size_t>(std::min(*total, kMaxUpfrontReservation)));
+        if (!is_success(status))
+            return false;  // an error page is not worth reading
+        if (total)
+            body.reserve(static_cast<std::size_t>(std::min(*total, kMaxUpfrontReservation)));
         return true;
     };
     request.sink = [&](std::string_view chunk) {
         body.append(chunk);
-        if (on_chunk) on_chunk(chunk.size(), total);
+        if (on_chunk)
+            on_chunk(chunk.size(), total);
         return true;
     };
     auto response = client.get(request);
     if (status != 0 && !is_success(status)) {
         return make_error("Download request failed with status: " + status_text(status));
     }
-    if (!response) return make_error("download of " + url + " failed: " + response.error().message);
+    if (!response)
+        return make_error("download of " + url + " failed: " + response.error().message);
     if (!is_success(response->status)) {
         return make_error("Download request failed with status: " + status_text(response->status));
     }
-    if (on_finish) on_finish();
+    if (on_finish)
+        on_finish();
     return body;
 }
 
 Status Updater::download_and_install(const UpdateInfo& update, const ProgressFn& on_chunk,
                                      const FinishFn& on_finish, InstallerHost& host) const {
     auto bytes = download(update.download_url, on_chunk, on_finish);
-    if (!bytes) return std::move(bytes).error();
-    if (auto verified = verify_minisign(*bytes, config_.pubkey, update.signature); !verified) return verified;
+    if (!bytes)
+        return std::move(bytes).error();
+    if (auto verified = verify_minisign(*bytes, config_.pubkey, update.signature); !verified)
+        return verified;
 
     auto installer = prepare_installer(*bytes, config_.app_name, update.version);
-    if (!installer) return std::move(installer).error();
+    if (!installer)
+        return std::move(installer).error();
     // The download is on disk now; its copy in memory is not needed while the installer starts.
     std::string().swap(*bytes);
 
-    const ShellCommand command = installer_command(*installer, config_.mode, config_.program_args,
-                                                   systemroot_variable());
+    const ShellCommand command =
+        installer_command(*installer, config_.mode, config_.program_args, systemroot_variable());
     host.before_exit();
     host.shell_execute(command.file, command.parameters);
     return {};

@@ -37,7 +37,7 @@ using FinishFn = std::function<void()>;
 [[nodiscard]] std::string updater_user_agent();
 
 class Updater {
-public:
+  public:
     explicit Updater(UpdaterConfig config);
 
     const UpdaterConfig& config() const { return config_; }
@@ -61,7 +61,7 @@ public:
     [[nodiscard]] Result<std::string> download(const std::string& url, const ProgressFn& on_chunk,
                                                const FinishFn& on_finish) const;
 
-private:
+  private:
     UpdaterConfig config_;
 };
 

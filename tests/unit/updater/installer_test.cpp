@@ -32,7 +32,9 @@ struct KindCase {
     std::optional<PayloadKind> kind;  // nothing: refused
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class PayloadKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -46,28 +48,30 @@ TEST_P(PayloadKinds, AreToldByTheFirstBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PayloadKinds, ::testing::Values(
-    KindCase{"empty", "", std::nullopt},
-    KindCase{"one_byte", "M", std::nullopt},
-    KindCase{"one_P", "P", std::nullopt},
-    KindCase{"mz", "MZ", PayloadKind::NsisInstaller},
-    KindCase{"mz_program", "MZ\x90\x00\x03"s, PayloadKind::NsisInstaller},
-    KindCase{"mz_lower", "mz", std::nullopt},
-    KindCase{"compound", kCompound + "rest", PayloadKind::MsiPackage},
-    KindCase{"compound_cut", kCompound.substr(0, 7), std::nullopt},
-    KindCase{"zip_local", "PK\x03\x04..."s, PayloadKind::ZipArchive},
-    KindCase{"zip_end", "PK\x05\x06..."s, PayloadKind::ZipArchive},
-    KindCase{"zip_spanned", "PK\x07\x08..."s, PayloadKind::ZipArchive},
-    KindCase{"zip_spanning_marker", "PK00PK\x03\x04..."s, PayloadKind::ZipArchive},
-    KindCase{"pk_other", "PK\x01\x02"s, std::nullopt},
-    KindCase{"pk_only", "PK", std::nullopt},
-    KindCase{"spanning_cut", "PK00PK\x03"s, std::nullopt},
-    KindCase{"text", "#!/bin/sh\n", std::nullopt},
-    KindCase{"elf", "\x7f" "ELF", std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, PayloadKinds,
+    ::testing::Values(KindCase{"empty", "", std::nullopt}, KindCase{"one_byte", "M", std::nullopt},
+                      KindCase{"one_P", "P", std::nullopt}, KindCase{"mz", "MZ", PayloadKind::NsisInstaller},
+                      KindCase{"mz_program", "MZ\x90\x00\x03"s, PayloadKind::NsisInstaller},
+                      KindCase{"mz_lower", "mz", std::nullopt},
+                      KindCase{"compound", kCompound + "rest", PayloadKind::MsiPackage},
+                      KindCase{"compound_cut", kCompound.substr(0, 7), std::nullopt},
+                      KindCase{"zip_local", "PK\x03\x04..."s, PayloadKind::ZipArchive},
+                      KindCase{"zip_end", "PK\x05\x06..."s, PayloadKind::ZipArchive},
+                      KindCase{"zip_spanned", "PK\x07\x08..."s, PayloadKind::ZipArchive},
+                      KindCase{"zip_spanning_marker", "PK00PK\x03\x04..."s, PayloadKind::ZipArchive},
+                      KindCase{"pk_other", "PK\x01\x02"s, std::nullopt},
+                      KindCase{"pk_only", "PK", std::nullopt},
+                      KindCase{"spanning_cut", "PK00PK\x03"s, std::nullopt},
+                      KindCase{"text", "#!/bin/sh\n", std::nullopt},
+                      KindCase{"elf",
+                               "\x7f"
+                               "ELF",
+                               std::nullopt}),
     [](const ::testing::TestParamInfo<KindCase>& p) { return p.param.label; });
 
 class Installers : public ::testing::Test {
-protected:
+  protected:
     TempFolder tmp_;
     ScopedTmpdir tmpdir_{tmp_.path()};
 };
@@ -83,7 +87,8 @@ TEST_F(Installers, ProgramIsWrittenUnderItsNameInAPrivateFolder) {
     EXPECT_TRUE(installer->folder.filename().string().starts_with("zuva-update-"));
     EXPECT_EQ(read_file(installer->path), bytes);
 
-    struct stat folder_info {}, file_info {};
+    struct stat folder_info {
+    }, file_info{};
     ASSERT_EQ(::stat(installer->folder.c_str(), &folder_info), 0);
     ASSERT_EQ(::stat(installer->path.c_str(), &file_info), 0);
     EXPECT_EQ(folder_info.st_mode & 0777, 0700u);
@@ -157,9 +162,11 @@ TEST_P(ClimbingEntries, RefuseTheArchiveAndWriteNothingOutside) {
     EXPECT_FALSE(is_contained_entry_name(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ClimbingEntries, ::testing::Values(
-    "../evil.exe", "a/../../evil.exe", "a/b/../../../evil.exe", "..", "/tmp/evil.exe", "/evil.exe",
-    "C:evil.exe", "C:/evil.exe", "c:\\evil.exe", "..\\evil.exe", "a\\..\\..\\evil.exe", "a/..\\..\\evil.exe"));
+INSTANTIATE_TEST_SUITE_P(Table, ClimbingEntries,
+                         ::testing::Values("../evil.exe", "a/../../evil.exe", "a/b/../../../evil.exe", "..",
+                                           "/tmp/evil.exe", "/evil.exe", "C:evil.exe", "C:/evil.exe",
+                                           "c:\\evil.exe", "..\\evil.exe", "a\\..\\..\\evil.exe",
+                                           "a/..\\..\\evil.exe"));
 
 TEST(ZipEntries, SymbolicLinksAreRefused) {
     TempFolder tmp;
@@ -169,7 +176,8 @@ TEST(ZipEntries, SymbolicLinksAreRefused) {
 }
 
 TEST(ZipEntries, ContainedNamesAreAccepted) {
-    for (const char* name : {"setup.exe", "a/b/c.txt", "./setup.exe", "a//b", "..a", "a..b/c", "ab:c", "dir/"}) {
+    for (const char* name :
+         {"setup.exe", "a/b/c.txt", "./setup.exe", "a//b", "..a", "a..b/c", "ab:c", "dir/"}) {
         EXPECT_TRUE(is_contained_entry_name(name)) << name;
     }
     EXPECT_FALSE(is_contained_entry_name(""));

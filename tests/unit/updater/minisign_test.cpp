@@ -18,7 +18,7 @@ using updater::testing::MinisignKey;
 using updater::testing::TempFolder;
 
 class Minisign : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<TempFolder>();
         key_ = std::make_unique<MinisignKey>(folder_->path() / "key");
@@ -30,7 +30,9 @@ protected:
         folder_.reset();
     }
 
-    static std::string decode(const std::string& base64) { return decode_base64(base64, Padding::Optional).value(); }
+    static std::string decode(const std::string& base64) {
+        return decode_base64(base64, Padding::Optional).value();
+    }
 
     // Decodes a signature, lets `edit` change the file's text, and encodes it again.
     static std::string edited(const std::string& signature, const std::function<void(std::string&)>& edit) {
@@ -62,8 +64,8 @@ TEST_F(Minisign, PrehashedAndLegacySignaturesOfTheToolPass) {
         const std::string signature = key_->sign(data_, mode);
         const auto parsed = parse_signature(signature);
         ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-        EXPECT_EQ(parsed->algorithm,
-                  mode == MinisignKey::Mode::Legacy ? SignatureAlgorithm::Legacy : SignatureAlgorithm::Prehashed);
+        EXPECT_EQ(parsed->algorithm, mode == MinisignKey::Mode::Legacy ? SignatureAlgorithm::Legacy
+                                                                       : SignatureAlgorithm::Prehashed);
         EXPECT_EQ(parsed->trusted_comment, "release");
         const Status verified = verify_minisign(data_, key_->public_key_base64(), signature);
         EXPECT_TRUE(verified.ok()) << verified.error().message;
@@ -82,14 +84,16 @@ TEST_F(Minisign, ReadsTheKeyFromTheSecondLineWhateverTheCommentLength) {
         EXPECT_TRUE(verified.ok()) << comment << ": " << verified.error().message;
     }
     // The configured form: 56-character lines, 152 characters of Base64 without fill.
-    std::string configured = encode_base64("untrusted comment: minisign public key: 0123456789ABCDEF\n" + key_line);
+    std::string configured =
+        encode_base64("untrusted comment: minisign public key: 0123456789ABCDEF\n" + key_line);
     ASSERT_EQ(configured.size(), 152u);
     EXPECT_EQ(configured.find('='), std::string::npos);
 }
 
 struct Broken {
     const char* label;
-    std::function<std::string(const std::string& data, const std::string& key, const std::string& signature)> make_key;
+    std::function<std::string(const std::string& data, const std::string& key, const std::string& signature)>
+        make_key;
     std::function<std::string(const std::string& signature)> make_signature;
     std::function<std::string(const std::string& data)> make_data;
 };
@@ -106,31 +110,41 @@ TEST_F(Minisign, RefusesEveryBrokenSignature) {
              return changed;
          }},
         {"one byte more", same_key, same_signature, [](const std::string& d) { return d + "x"; }},
-        {"other key", [](const std::string&, const std::string&, const std::string&) {
+        {"other key",
+         [](const std::string&, const std::string&, const std::string&) {
              return other_key_->public_key_base64();
-         }, same_signature, same_data},
+         },
+         same_signature, same_data},
         {"changed trusted comment", same_key,
          [](const std::string& s) {
              return edited(s, [](std::string& file) { file.replace(file.find("release"), 7, "Release"); });
-         }, same_data},
+         },
+         same_data},
         {"trusted comment prefix missing", same_key,
          [](const std::string& s) {
-             return edited(s, [](std::string& file) { file.replace(file.find("\ntrusted comment: ") + 1, 8, "comment:"); });
-         }, same_data},
-        {"bad Base64 of the signature", same_key, [](const std::string& s) { return "!" + s; }, same_data},
-        {"blank inside the Base64", same_key, [](const std::string& s) { return s.substr(0, 8) + " " + s.substr(8); },
+             return edited(s, [](std::string& file) {
+                 file.replace(file.find("\ntrusted comment: ") + 1, 8, "comment:");
+             });
+         },
          same_data},
-        {"bad Base64 of the key", [](const std::string&, const std::string& key, const std::string&) {
+        {"bad Base64 of the signature", same_key, [](const std::string& s) { return "!" + s; }, same_data},
+        {"blank inside the Base64", same_key,
+         [](const std::string& s) { return s.substr(0, 8) + " " + s.substr(8); }, same_data},
+        {"bad Base64 of the key",
+         [](const std::string&, const std::string& key, const std::string&) {
              return key.substr(0, key.size() - 4) + "*AAA";
-         }, same_signature, same_data},
+         },
+         same_signature, same_data},
         {"fifth line", same_key,
-         [](const std::string& s) { return edited(s, [](std::string& file) { file += "fifth line\n"; }); }, same_data},
+         [](const std::string& s) { return edited(s, [](std::string& file) { file += "fifth line\n"; }); },
+         same_data},
         {"empty fifth line", same_key,
          [](const std::string& s) { return edited(s, [](std::string& file) { file += "\n"; }); }, same_data},
         {"three lines", same_key,
          [](const std::string& s) {
              return edited(s, [](std::string& file) { file.erase(file.rfind('\n', file.size() - 2) + 1); });
-         }, same_data},
+         },
+         same_data},
         {"unknown algorithm marker", same_key,
          [](const std::string& s) { return edited_signature_line(s, [](std::string& b) { b[1] = 'X'; }); },
          same_data},
@@ -147,7 +161,8 @@ TEST_F(Minisign, RefusesEveryBrokenSignature) {
          [](const std::string& s) { return edited_signature_line(s, [](std::string& b) { b.pop_back(); }); },
          same_data},
         {"empty signature", same_key, [](const std::string&) { return std::string(); }, same_data},
-        {"empty key", [](const std::string&, const std::string&, const std::string&) { return std::string(); },
+        {"empty key",
+         [](const std::string&, const std::string&, const std::string&) { return std::string(); },
          same_signature, same_data},
     };
     // Legacy signatures, so that the "prehashed marker" case swaps one valid marker for the other.
@@ -155,8 +170,8 @@ TEST_F(Minisign, RefusesEveryBrokenSignature) {
     ASSERT_TRUE(verify_minisign(data_, key_->public_key_base64(), signature).ok());
     for (const Broken& c : cases) {
         const std::string data = c.make_data(data_);
-        const Status verified =
-            verify_minisign(data, c.make_key(data, key_->public_key_base64(), signature), c.make_signature(signature));
+        const Status verified = verify_minisign(data, c.make_key(data, key_->public_key_base64(), signature),
+                                                c.make_signature(signature));
         EXPECT_FALSE(verified.ok()) << c.label;
     }
 }
@@ -175,8 +190,8 @@ TEST_F(Minisign, KeyFilesOfAnotherShapeAreRefused) {
     const std::string line = key_line.substr(0, key_line.size() - 1);  // without its line feed
     const std::string bytes = decode_base64(line, Padding::Required).value();
     for (const std::string& bad : {
-             encode_base64(line + "\n"),                                         // one line only
-             encode_base64(file + "third line\n"),                               // three lines
+             encode_base64(line + "\n"),                                                 // one line only
+             encode_base64(file + "third line\n"),                                       // three lines
              encode_base64("comment\n" + encode_base64("Xd" + bytes.substr(2)) + "\n"),  // other marker
              encode_base64("comment\n" + encode_base64(bytes.substr(0, 41)) + "\n"),     // 41 bytes
          }) {

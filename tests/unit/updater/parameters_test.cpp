@@ -21,7 +21,9 @@ struct NsisCase {
     const char* parameters;
 };
 
-void PrintTo(const NsisCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const NsisCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class NsisParameters : public ::testing::TestWithParam<NsisCase> {};
 
@@ -29,22 +31,25 @@ TEST_P(NsisParameters, FollowTheQuotingRules) {
     EXPECT_EQ(nsis_parameters(InstallMode::Passive, GetParam().args), GetParam().parameters);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NsisParameters, ::testing::Values(
-    NsisCase{"no_arguments", {}, "/P /R /UPDATE /ARGS"},
-    NsisCase{"plain", {"--minimized"}, "/P /R /UPDATE /ARGS --minimized"},
-    NsisCase{"blank", {"a b"}, R"(/P /R /UPDATE /ARGS "a b")"},
-    NsisCase{"tab", {"a\tb"}, "/P /R /UPDATE /ARGS \"a\tb\""},
-    NsisCase{"quote", {R"(a"b)"}, R"(/P /R /UPDATE /ARGS a\"b)"},
-    NsisCase{"quote_and_blank", {R"(say "hi")"}, R"(/P /R /UPDATE /ARGS "say \"hi\"")"},
-    NsisCase{"backslashes_before_quote", {R"(a\\"b)"}, R"(/P /R /UPDATE /ARGS a\\\\\"b)"},
-    NsisCase{"trailing_backslash_quoted", {R"(C:\my dir\)"}, R"(/P /R /UPDATE /ARGS "C:\my dir\\")"},
-    NsisCase{"trailing_backslashes_quoted", {R"(C:\my dir\\)"}, R"(/P /R /UPDATE /ARGS "C:\my dir\\\\")"},
-    NsisCase{"trailing_backslash_bare", {R"(C:\dir\)"}, R"(/P /R /UPDATE /ARGS C:\dir\)"},
-    NsisCase{"inner_backslashes", {R"(a\b\\c)"}, R"(/P /R /UPDATE /ARGS a\b\\c)"},
-    NsisCase{"slash", {"/flag"}, R"(/P /R /UPDATE /ARGS "/flag")"},
-    NsisCase{"url", {"zuva://auth/callback?token=x"}, R"(/P /R /UPDATE /ARGS "zuva://auth/callback?token=x")"},
-    NsisCase{"empty", {""}, R"(/P /R /UPDATE /ARGS "")"},
-    NsisCase{"several", {"one", "", "t w o"}, R"(/P /R /UPDATE /ARGS one "" "t w o")"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, NsisParameters,
+    ::testing::Values(
+        NsisCase{"no_arguments", {}, "/P /R /UPDATE /ARGS"},
+        NsisCase{"plain", {"--minimized"}, "/P /R /UPDATE /ARGS --minimized"},
+        NsisCase{"blank", {"a b"}, R"(/P /R /UPDATE /ARGS "a b")"},
+        NsisCase{"tab", {"a\tb"}, "/P /R /UPDATE /ARGS \"a\tb\""},
+        NsisCase{"quote", {R"(a"b)"}, R"(/P /R /UPDATE /ARGS a\"b)"},
+        NsisCase{"quote_and_blank", {R"(say "hi")"}, R"(/P /R /UPDATE /ARGS "say \"hi\"")"},
+        NsisCase{"backslashes_before_quote", {R"(a\\"b)"}, R"(/P /R /UPDATE /ARGS a\\\\\"b)"},
+        NsisCase{"trailing_backslash_quoted", {R"(C:\my dir\)"}, R"(/P /R /UPDATE /ARGS "C:\my dir\\")"},
+        NsisCase{"trailing_backslashes_quoted", {R"(C:\my dir\\)"}, R"(/P /R /UPDATE /ARGS "C:\my dir\\\\")"},
+        NsisCase{"trailing_backslash_bare", {R"(C:\dir\)"}, R"(/P /R /UPDATE /ARGS C:\dir\)"},
+        NsisCase{"inner_backslashes", {R"(a\b\\c)"}, R"(/P /R /UPDATE /ARGS a\b\\c)"},
+        NsisCase{"slash", {"/flag"}, R"(/P /R /UPDATE /ARGS "/flag")"},
+        NsisCase{
+            "url", {"zuva://auth/callback?token=x"}, R"(/P /R /UPDATE /ARGS "zuva://auth/callback?token=x")"},
+        NsisCase{"empty", {""}, R"(/P /R /UPDATE /ARGS "")"},
+        NsisCase{"several", {"one", "", "t w o"}, R"(/P /R /UPDATE /ARGS one "" "t w o")"}),
     [](const ::testing::TestParamInfo<NsisCase>& p) { return p.param.label; });
 
 TEST(NsisParameters, ModesGiveTheirSwitches) {
@@ -62,7 +67,8 @@ TEST(MsiParameters, NamePackageModeAndArguments) {
     EXPECT_EQ(msi_parameters(InstallMode::BasicUi, "C:\\Temp\\p.msi", {"a b", "c"}),
               R"(/i C:\Temp\p.msi /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="""a b"" c")");
     // Split again, the property holds the program's arguments as one command line.
-    const Args split = split_windows_command_line(msi_parameters(InstallMode::Passive, package, {"a b", "c"}));
+    const Args split =
+        split_windows_command_line(msi_parameters(InstallMode::Passive, package, {"a b", "c"}));
     EXPECT_EQ(split, (Args{"/i", package, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
                            R"(LAUNCHAPPARGS="a b" c)"}));
 }
@@ -80,21 +86,25 @@ struct SplitCase {
 
 class SplitCommandLine : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitCommandLine, FollowsTheWindowsRules) { EXPECT_EQ(split_windows_command_line(GetParam().text), GetParam().args); }
+TEST_P(SplitCommandLine, FollowsTheWindowsRules) {
+    EXPECT_EQ(split_windows_command_line(GetParam().text), GetParam().args);
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitCommandLine, ::testing::Values(
-    // The run time's documented examples.
-    SplitCase{R"("a b c" d e)", {"a b c", "d", "e"}},
-    SplitCase{R"("ab\"c" "\\" d)", {R"(ab"c)", R"(\)", "d"}},
-    SplitCase{R"(a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
-    SplitCase{R"(a\\\"b c d)", {R"(a\"b)", "c", "d"}},
-    SplitCase{R"(a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
-    SplitCase{R"(a"b"" c d)", {R"(ab" c d)"}},
-    // Blanks, tabs, empty arguments and quotes left open.
-    SplitCase{"", {}}, SplitCase{"  \t ", {}}, SplitCase{R"("")", {""}}, SplitCase{R"(a "" b)", {"a", "", "b"}},
-    SplitCase{"a\t\tb ", {"a", "b"}}, SplitCase{"a\nb", {"a\nb"}}, SplitCase{R"("open end)", {"open end"}},
-    SplitCase{R"(\)", {R"(\)"}}, SplitCase{R"(\\")", {R"(\)"}}, SplitCase{R"(x"y z"w)", {"xy zw"}},
-    SplitCase{R"(/P /R /UPDATE /ARGS "a b")", {"/P", "/R", "/UPDATE", "/ARGS", "a b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitCommandLine,
+    ::testing::Values(
+        // The run time's documented examples.
+        SplitCase{R"("a b c" d e)", {"a b c", "d", "e"}},
+        SplitCase{R"("ab\"c" "\\" d)", {R"(ab"c)", R"(\)", "d"}},
+        SplitCase{R"(a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
+        SplitCase{R"(a\\\"b c d)", {R"(a\"b)", "c", "d"}},
+        SplitCase{R"(a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}}, SplitCase{R"(a"b"" c d)", {R"(ab" c d)"}},
+        // Blanks, tabs, empty arguments and quotes left open.
+        SplitCase{"", {}}, SplitCase{"  \t ", {}}, SplitCase{R"("")", {""}},
+        SplitCase{R"(a "" b)", {"a", "", "b"}}, SplitCase{"a\t\tb ", {"a", "b"}}, SplitCase{"a\nb", {"a\nb"}},
+        SplitCase{R"("open end)", {"open end"}}, SplitCase{R"(\)", {R"(\)"}}, SplitCase{R"(\\")", {R"(\)"}},
+        SplitCase{R"(x"y z"w)", {"xy zw"}},
+        SplitCase{R"(/P /R /UPDATE /ARGS "a b")", {"/P", "/R", "/UPDATE", "/ARGS", "a b"}}));
 
 // Escaping each argument and splitting the text again gives back the arguments, for arguments
 // made of every character that the rules treat specially.

@@ -19,7 +19,8 @@ using updater::testing::write_file;
 // Waits (bounded) for a file that the started program writes last.
 bool wait_for(const std::filesystem::path& path) {
     for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(path)) return true;
+        if (std::filesystem::exists(path))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -37,7 +38,8 @@ TEST(SpawnInstaller, GivesTheProgramTheSplitArgumentsWithoutAShell) {
         spawn_installer(script.string(), R"x(/P /R /UPDATE /ARGS "two words" "$(touch pwned)" ;ls "" a\"b)x");
     ASSERT_TRUE(started.ok()) << started.error().message;
     ASSERT_TRUE(wait_for(out));
-    EXPECT_EQ(read_file(out), "[/P]\n[/R]\n[/UPDATE]\n[/ARGS]\n[two words]\n[$(touch pwned)]\n[;ls]\n[]\n[a\"b]\n");
+    EXPECT_EQ(read_file(out),
+              "[/P]\n[/R]\n[/UPDATE]\n[/ARGS]\n[two words]\n[$(touch pwned)]\n[;ls]\n[]\n[a\"b]\n");
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }

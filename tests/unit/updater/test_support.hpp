@@ -12,26 +12,26 @@ namespace zuva::updater::testing {
 
 // A fresh folder under the system's temporary folder, removed with all it holds at the end.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Points TMPDIR at a folder for as long as it lives, so that what the updater writes can be seen.
 class ScopedTmpdir {
-public:
+  public:
     explicit ScopedTmpdir(const std::filesystem::path& folder);
     ~ScopedTmpdir();
     ScopedTmpdir(const ScopedTmpdir&) = delete;
     ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
 
-private:
+  private:
     std::string previous_;
     bool had_previous_ = false;
 };
@@ -47,7 +47,7 @@ bool run_command(const std::string& command);
 
 // A key pair made by the minisign tool, unencrypted, in its own folder.
 class MinisignKey {
-public:
+  public:
     explicit MinisignKey(const std::filesystem::path& folder);
     // The configured form of the key: Base64 of the public-key file.
     std::string public_key_base64() const;
@@ -56,7 +56,7 @@ public:
     enum class Mode { Prehashed, Legacy };
     std::string sign(std::string_view bytes, Mode mode, const std::string& trusted_comment = "release") const;
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

@@ -36,7 +36,7 @@ struct RecordingHost : InstallerHost {
 
 // One stand-in for the suite, reset before each test; HTTPS with its own test authority.
 class UpdaterHttp : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         keys_ = std::make_unique<TempFolder>();
         key_ = std::make_unique<MinisignKey>(keys_->path() / "key");
@@ -52,7 +52,9 @@ protected:
     void SetUp() override { standin_->reset(); }
 
     static std::string manifest_url() { return standin_->url("/desktop/latest.json", "korvane.localhost"); }
-    static std::string download_url(const std::string& path) { return standin_->url(path, "korvane.localhost"); }
+    static std::string download_url(const std::string& path) {
+        return standin_->url(path, "korvane.localhost");
+    }
 
     // Answers GET `path` with `status` and no body.
     static void answer_status(const std::string& path, int status) {
@@ -112,7 +114,9 @@ struct StatusCase {
     enum { Fails, NoUpdate, Found } outcome;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class CheckStatus : public UpdaterHttp, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -132,17 +136,19 @@ TEST_P(CheckStatus, DecidesTheOutcome) {
     EXPECT_EQ(found->has_value(), c.outcome == StatusCase::Found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CheckStatus, ::testing::Values(
-    StatusCase{"no_content", 204, "", StatusCase::NoUpdate},
-    StatusCase{"ok", 200, kNewer, StatusCase::Found},
-    StatusCase{"other_2xx", 203, kNewer, StatusCase::Found},
-    StatusCase{"same_version", 200, R"({"version": "0.2.1", "url": "https://x/y", "signature": "s"})",
-               StatusCase::NoUpdate},
-    StatusCase{"not_found", 404, kNewer, StatusCase::Fails},
-    StatusCase{"server_error", 500, kNewer, StatusCase::Fails},
-    StatusCase{"not_modified", 304, kNewer, StatusCase::Fails},
-    StatusCase{"not_json", 200, "<html>", StatusCase::Fails},
-    StatusCase{"no_url", 200, R"({"version": "0.3.0"})", StatusCase::Fails}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckStatus,
+    ::testing::Values(StatusCase{"no_content", 204, "", StatusCase::NoUpdate},
+                      StatusCase{"ok", 200, kNewer, StatusCase::Found},
+                      StatusCase{"other_2xx", 203, kNewer, StatusCase::Found},
+                      StatusCase{"same_version", 200,
+                                 R"({"version": "0.2.1", "url": "https://x/y", "signature": "s"})",
+                                 StatusCase::NoUpdate},
+                      StatusCase{"not_found", 404, kNewer, StatusCase::Fails},
+                      StatusCase{"server_error", 500, kNewer, StatusCase::Fails},
+                      StatusCase{"not_modified", 304, kNewer, StatusCase::Fails},
+                      StatusCase{"not_json", 200, "<html>", StatusCase::Fails},
+                      StatusCase{"no_url", 200, R"({"version": "0.3.0"})", StatusCase::Fails}),
     [](const ::testing::TestParamInfo<StatusCase>& p) { return p.param.label; });
 
 TEST_F(UpdaterHttp, CheckFailsWithoutAServerAndTriesEndpointsInTurn) {
@@ -211,11 +217,13 @@ TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {
 }
 
 TEST_F(UpdaterHttp, ZipDownloadStartsTheInstallerInside) {
-    const std::string zip = updater::testing::make_zip({{"notes.txt", "n"}, {"ZUVA_0.3.0_x64-setup.exe", "MZ"}});
+    const std::string zip =
+        updater::testing::make_zip({{"notes.txt", "n"}, {"ZUVA_0.3.0_x64-setup.exe", "MZ"}});
     RecordingHost host;
-    const Status installed = Updater(config({})).download_and_install(
-        release(put("/downloads/zuva.zip", zip), key_->sign(zip, MinisignKey::Mode::Prehashed)), nullptr, nullptr,
-        host);
+    const Status installed = Updater(config({}))
+                                 .download_and_install(release(put("/downloads/zuva.zip", zip),
+                                                               key_->sign(zip, MinisignKey::Mode::Prehashed)),
+                                                       nullptr, nullptr, host);
     ASSERT_TRUE(installed.ok()) << installed.error().message;
     EXPECT_EQ(std::filesystem::path(host.file).filename(), "ZUVA_0.3.0_x64-setup.exe");
     EXPECT_EQ(host.parameters, "/P /R /UPDATE /ARGS");
@@ -229,7 +237,9 @@ struct FailureCase {
     const char* message;  // exact, when given
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class DownloadFailure : public UpdaterHttp, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -247,8 +257,11 @@ TEST_P(DownloadFailure, StartsNothingAndLeavesNothing) {
                                 : key_->sign(c.body, MinisignKey::Mode::Prehashed);
     RecordingHost host;
     int chunks = 0;
-    const Status installed = Updater(config({})).download_and_install(
-        release(url, signature), [&](std::size_t, std::optional<std::uint64_t>) { ++chunks; }, nullptr, host);
+    const Status installed =
+        Updater(config({}))
+            .download_and_install(
+                release(url, signature), [&](std::size_t, std::optional<std::uint64_t>) { ++chunks; },
+                nullptr, host);
     ASSERT_FALSE(installed.ok());
     if (*c.message != '\0') {
         EXPECT_EQ(installed.error().message, c.message);
@@ -260,19 +273,23 @@ TEST_P(DownloadFailure, StartsNothingAndLeavesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DownloadFailure, ::testing::Values(
-    FailureCase{"not_found", 404, "MZ", FailureCase::SameKey, "Download request failed with status: 404 Not Found"},
-    FailureCase{"server_error", 503, "MZ", FailureCase::SameKey,
-                "Download request failed with status: 503 Service Unavailable"},
-    FailureCase{"unknown_status", 599, "MZ", FailureCase::SameKey,
-                "Download request failed with status: 599 <unknown status code>"},
-    FailureCase{"other_key", 0, "MZ program", FailureCase::OtherKey, ""},
-    FailureCase{"bad_signature", 0, "MZ program", FailureCase::Garbage, ""},
-    FailureCase{"text_only_zip", 0, updater::testing::make_zip({{"readme.txt", "hello"}}), FailureCase::SameKey, ""},
-    FailureCase{"unknown_kind", 0, "ELF program", FailureCase::SameKey, ""},
-    FailureCase{"one_byte", 0, "M", FailureCase::SameKey, ""},
-    FailureCase{"climbing_zip", 0, updater::testing::make_zip({{"setup.exe", "MZ"}, {"../setup.exe", "MZ"}}),
-                FailureCase::SameKey, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailure,
+    ::testing::Values(FailureCase{"not_found", 404, "MZ", FailureCase::SameKey,
+                                  "Download request failed with status: 404 Not Found"},
+                      FailureCase{"server_error", 503, "MZ", FailureCase::SameKey,
+                                  "Download request failed with status: 503 Service Unavailable"},
+                      FailureCase{"unknown_status", 599, "MZ", FailureCase::SameKey,
+                                  "Download request failed with status: 599 <unknown status code>"},
+                      FailureCase{"other_key", 0, "MZ program", FailureCase::OtherKey, ""},
+                      FailureCase{"bad_signature", 0, "MZ program", FailureCase::Garbage, ""},
+                      FailureCase{"text_only_zip", 0, updater::testing::make_zip({{"readme.txt", "hello"}}),
+                                  FailureCase::SameKey, ""},
+                      FailureCase{"unknown_kind", 0, "ELF program", FailureCase::SameKey, ""},
+                      FailureCase{"one_byte", 0, "M", FailureCase::SameKey, ""},
+                      FailureCase{"climbing_zip", 0,
+                                  updater::testing::make_zip({{"setup.exe", "MZ"}, {"../setup.exe", "MZ"}}),
+                                  FailureCase::SameKey, ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.label; });
 
 TEST_F(UpdaterHttp, DownloadWithoutALengthReportsNoTotal) {
@@ -285,13 +302,15 @@ TEST_F(UpdaterHttp, DownloadWithoutALengthReportsNoTotal) {
     std::uint64_t received = 0;
     bool any_total = false;
     RecordingHost host;
-    const Status installed = Updater(config({})).download_and_install(
-        release(download_url("/downloads/chunked.exe"), key_->sign(program, MinisignKey::Mode::Prehashed)),
-        [&](std::size_t n, std::optional<std::uint64_t> t) {
-            received += n;
-            any_total = any_total || t.has_value();
-        },
-        nullptr, host);
+    const Status installed = Updater(config({}))
+                                 .download_and_install(
+                                     release(download_url("/downloads/chunked.exe"),
+                                             key_->sign(program, MinisignKey::Mode::Prehashed)),
+                                     [&](std::size_t n, std::optional<std::uint64_t> t) {
+                                         received += n;
+                                         any_total = any_total || t.has_value();
+                                     },
+                                     nullptr, host);
     ASSERT_TRUE(installed.ok()) << installed.error().message;
     EXPECT_EQ(received, program.size());
     EXPECT_FALSE(any_total);
@@ -301,7 +320,8 @@ TEST_F(UpdaterHttp, DownloadWithoutALengthReportsNoTotal) {
 TEST_F(UpdaterHttp, UnreachableDownloadFails) {
     RecordingHost host;
     const Status installed =
-        Updater(config({})).download_and_install(release("https://127.0.0.1:1/x", "c2ln"), nullptr, nullptr, host);
+        Updater(config({}))
+            .download_and_install(release("https://127.0.0.1:1/x", "c2ln"), nullptr, nullptr, host);
     EXPECT_FALSE(installed.ok());
     EXPECT_TRUE(host.calls.empty());
 }
