@@ -1,7 +1,9 @@
 #include "platform/url/punycode.hpp"
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace zuva::url::detail {
 namespace {
@@ -41,22 +43,59 @@ std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
     return k - bias;
 }
 
+
+// Counts over positions (a Fenwick tree), so that both directions run in O(n log n) instead of the
+// O(n^2) of the textbook loops: a hostile label can be a megabyte long.
+class PositionCounts {
+public:
+    explicit PositionCounts(std::size_t size) : tree_(size + 1, 0) {}
+    void add(std::size_t position, int amount) {
+        for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += amount;
+    }
+    // The number of marked positions before `position`.
+    std::uint64_t before(std::size_t position) const {
+        std::int64_t sum = 0;
+        for (std::size_t i = position; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+        return static_cast<std::uint64_t>(sum);
+    }
+    // The position of the k-th (0-based) marked position.
+    std::size_t find(std::size_t k) const {
+        std::size_t position = 0;
+        std::size_t step = 1;
+        while (step * 2 < tree_.size()) step *= 2;
+        auto remaining = static_cast<std::int64_t>(k);
+        for (; step > 0; step /= 2) {
+            if (position + step < tree_.size() && tree_[position + step] <= remaining) {
+                position += step;
+                remaining -= tree_[position];
+            }
+        }
+        return position;  // tree index position + 1, minus one for the 0-based position
+    }
+
+private:
+    std::vector<std::int64_t> tree_;
+};
+
 }  // namespace
 
 std::optional<std::u32string> punycode_decode(std::string_view input) {
-    std::u32string output;
+    std::u32string basic;
     const std::size_t delimiter = input.rfind('-');
     std::size_t in = 0;
     if (delimiter != std::string_view::npos) {
         for (std::size_t j = 0; j < delimiter; ++j) {
             if (static_cast<unsigned char>(input[j]) >= 0x80) return std::nullopt;
-            output.push_back(static_cast<char32_t>(input[j]));
+            basic.push_back(static_cast<char32_t>(input[j]));
         }
         in = delimiter + 1;
     }
+    // Run the decoder over lengths only, recording each insertion; place them afterwards.
+    std::vector<std::pair<char32_t, std::uint32_t>> inserts;
     std::uint32_t n = kInitialN;
     std::uint32_t i = 0;
     std::uint32_t bias = kInitialBias;
+    auto length = static_cast<std::uint32_t>(basic.size());
     while (in < input.size()) {
         const std::uint32_t old_i = i;
         std::uint32_t w = 1;
@@ -72,58 +111,89 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
             if (w > kMaxInt / (kBase - t)) return std::nullopt;
             w *= kBase - t;
         }
-        const auto points = static_cast<std::uint32_t>(output.size() + 1);
+        const std::uint32_t points = length + 1;
         bias = adapt(i - old_i, points, old_i == 0);
         if (i / points > kMaxInt - n) return std::nullopt;
         n += i / points;
         i %= points;
         if (n < 0x80 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
-        output.insert(output.begin() + i, static_cast<char32_t>(n));
+        inserts.emplace_back(static_cast<char32_t>(n), i);
+        ++length;
         ++i;
+    }
+    // The last insertion lands in the i-th free slot of the final string, and so on backwards; the
+    // basic code points fill the slots left over, in order.
+    std::u32string output(length, U'\0');
+    PositionCounts free_slots(length);
+    for (std::size_t p = 0; p < length; ++p) free_slots.add(p, 1);
+    for (std::size_t k = inserts.size(); k-- > 0;) {
+        const std::size_t slot = free_slots.find(inserts[k].second);
+        output[slot] = inserts[k].first;
+        free_slots.add(slot, -1);
+    }
+    for (char32_t c : basic) {
+        const std::size_t slot = free_slots.find(0);
+        output[slot] = c;
+        free_slots.add(slot, -1);
     }
     return output;
 }
 
 bool punycode_encode(std::u32string_view input, std::string& out) {
-    std::uint32_t n = kInitialN;
-    std::uint32_t delta = 0;
-    std::uint32_t bias = kInitialBias;
+    const std::size_t length = input.size();
+    // Positions sorted by code point, then by position: the order in which the encoder emits them.
+    std::vector<std::uint32_t> order;
+    PositionCounts handled_before(length);
     std::uint32_t basic = 0;
-    for (char32_t c : input) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+    for (std::size_t p = 0; p < length; ++p) {
+        if (input[p] < 0x80) {
+            out.push_back(static_cast<char>(input[p]));
+            handled_before.add(p, 1);
             ++basic;
+        } else {
+            order.push_back(static_cast<std::uint32_t>(p));
         }
     }
-    std::uint32_t handled = basic;
     if (basic > 0) out.push_back('-');
-    const auto length = static_cast<std::uint32_t>(input.size());
-    while (handled < length) {
-        std::uint32_t m = kMaxInt;
-        for (char32_t c : input) {
-            if (c >= n && c < m) m = c;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return input[a] < input[b]; });
+
+    auto emit = [&out](std::uint64_t q, std::uint32_t bias) {
+        for (std::uint32_t k = kBase;; k += kBase) {
+            const std::uint32_t t = threshold(k, bias);
+            if (q < t) break;
+            out.push_back(digit_char(static_cast<std::uint32_t>(t + (q - t) % (kBase - t))));
+            q = (q - t) / (kBase - t);
         }
-        if (m - n > (kMaxInt - delta) / (handled + 1)) return false;
+        out.push_back(digit_char(static_cast<std::uint32_t>(q)));
+    };
+    std::uint64_t n = kInitialN;
+    std::uint64_t delta = 0;
+    std::uint32_t bias = kInitialBias;
+    std::uint64_t handled = basic;
+    std::size_t next = 0;
+    while (next < order.size()) {
+        const char32_t m = input[order[next]];
         delta += (m - n) * (handled + 1);
+        if (delta > kMaxInt) return false;
         n = m;
-        for (char32_t c : input) {
-            if (c < n) {
-                if (++delta == 0) return false;
-            }
-            if (c == n) {
-                std::uint32_t q = delta;
-                for (std::uint32_t k = kBase;; k += kBase) {
-                    const std::uint32_t t = threshold(k, bias);
-                    if (q < t) break;
-                    out.push_back(digit_char(t + (q - t) % (kBase - t)));
-                    q = (q - t) / (kBase - t);
-                }
-                out.push_back(digit_char(q));
-                bias = adapt(delta, handled + 1, handled == basic);
-                delta = 0;
-                ++handled;
-            }
+        // Every occurrence of m, in position order; between two of them, delta counts the
+        // characters already handled (all smaller than m).
+        std::size_t previous = 0;
+        std::size_t group_end = next;
+        while (group_end < order.size() && input[order[group_end]] == m) ++group_end;
+        for (std::size_t g = next; g < group_end; ++g) {
+            const std::uint32_t p = order[g];
+            delta += handled_before.before(p) - (g == next ? 0 : handled_before.before(previous + 1));
+            if (delta > kMaxInt) return false;
+            emit(delta, bias);
+            bias = adapt(static_cast<std::uint32_t>(delta), static_cast<std::uint32_t>(handled + 1), handled == basic);
+            delta = 0;
+            ++handled;
+            previous = p;
         }
+        delta += handled_before.before(length) - handled_before.before(previous + 1);
+        for (std::size_t g = next; g < group_end; ++g) handled_before.add(order[g], 1);
+        next = group_end;
         ++delta;
         ++n;
     }
