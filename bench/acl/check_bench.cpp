@@ -19,7 +19,8 @@ const PermissionAuthority& authority() {
     static const PermissionAuthority built = [] {
         auto result = zuva::context::build_permission_authority(zuva::context::build_manifest_table(),
                                                                 "app.zuva.example", "korvane.example");
-        if (!result) std::abort();
+        if (!result)
+            std::abort();
         return std::move(result).value();
     }();
     return built;
@@ -30,7 +31,8 @@ void run_check(benchmark::State& state, const CallerContext& caller, std::string
     double compiled = 0;
     for (auto _ : state) {
         auto result = zuva::acl::check_command_access(table, caller, command);
-        if (result.ok() != granted) state.SkipWithError("unexpected outcome");
+        if (result.ok() != granted)
+            state.SkipWithError("unexpected outcome");
         benchmark::DoNotOptimize(result);
     }
     if (granted) {
@@ -46,12 +48,14 @@ void run_check(benchmark::State& state, const CallerContext& caller, std::string
 }
 
 void BM_CheckGrantedRemote(benchmark::State& state) {
-    const CallerContext caller = CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
+    const CallerContext caller =
+        CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
     run_check(state, caller, "plugin:window|is_visible", true);
 }
 
 void BM_CheckRefusedRemote(benchmark::State& state) {
-    const CallerContext caller = CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
+    const CallerContext caller =
+        CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
     run_check(state, caller, "plugin:window|show", false);
 }
 
@@ -68,7 +72,8 @@ void BM_CheckRefusedWrongOrigin(benchmark::State& state) {
 // What the bridge pays once per call to describe a remote caller: one URL parse.
 void BM_RemoteCallerFromUrl(benchmark::State& state) {
     for (auto _ : state) {
-        CallerContext caller = CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
+        CallerContext caller =
+            CallerContext::remote_page("https://app.zuva.example/games/42?tab=open", "main", "main");
         benchmark::DoNotOptimize(caller);
     }
 }

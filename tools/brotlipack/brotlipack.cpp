@@ -3,8 +3,9 @@
 //   brotlipack <input> <output.hpp> <symbol>
 //
 // The output is a header that defines `inline constexpr std::uint8_t <symbol>[]` in the namespace
-// zuva::context::generated, so the stored bytes are constant data that nothing builds at start. Quality 11 with a 22-bit window gives the smallest stream; the stream is
-// decoded once here to prove that it round-trips before anything is written.
+// zuva::context::generated, so the stored bytes are constant data that nothing builds at start. Quality 11
+// with a 22-bit window gives the smallest stream; the stream is decoded once here to prove that it
+// round-trips before anything is written.
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>

@@ -10,7 +10,7 @@
 namespace zuva::context {
 
 struct AssetEntry {
-    std::string_view path;                // begins with "/"
+    std::string_view path;                 // begins with "/"
     std::span<const std::uint8_t> stored;  // brotli stream
 };
 
@@ -21,7 +21,7 @@ struct PageCspHashes {
 
 // Refers to constant data only; copying the table copies a few views.
 class AssetTable {
-public:
+  public:
     AssetTable(std::span<const AssetEntry> entries, std::span<const std::string_view> global_csp_hashes,
                std::span<const PageCspHashes> page_csp_hashes) noexcept
         : entries_(entries), global_csp_hashes_(global_csp_hashes), page_csp_hashes_(page_csp_hashes) {}
@@ -42,7 +42,7 @@ public:
     // The hashes that apply to `path`: the global ones followed by the page's own.
     [[nodiscard]] std::vector<std::string_view> csp_hashes(std::string_view path) const;
 
-private:
+  private:
     std::span<const AssetEntry> entries_;
     std::span<const std::string_view> global_csp_hashes_;
     std::span<const PageCspHashes> page_csp_hashes_;

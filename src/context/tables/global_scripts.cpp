@@ -6,15 +6,14 @@ namespace zuva::context {
 namespace {
 
 constexpr std::string_view kScripts[] = {
-    generated::kZuvaScript,
-    generated::kAutostartScript,
-    generated::kDeepLinkScript,
-    generated::kNotificationScript,
-    generated::kUpdaterScript,
+    generated::kZuvaScript,         generated::kAutostartScript, generated::kDeepLinkScript,
+    generated::kNotificationScript, generated::kUpdaterScript,
 };
 
 }  // namespace
 
-std::span<const std::string_view> global_scripts() noexcept { return kScripts; }
+std::span<const std::string_view> global_scripts() noexcept {
+    return kScripts;
+}
 
 }  // namespace zuva::context

@@ -66,7 +66,9 @@ acl::ManifestTable build_manifest_table() {
     return table;
 }
 
-std::span<const std::string_view> granted_command_keys() noexcept { return acl_data::kGrantedKeys; }
+std::span<const std::string_view> granted_command_keys() noexcept {
+    return acl_data::kGrantedKeys;
+}
 
 Result<acl::PermissionAuthority> build_permission_authority(acl::ManifestTable manifests,
                                                             std::string_view web_host,

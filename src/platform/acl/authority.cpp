@@ -7,7 +7,7 @@ Result<LabelPattern> LabelPattern::compile(std::string_view text) {
     if (!compiled) {
         return std::move(compiled).error();
     }
-    return LabelPattern(std::string(text), std::move(compiled).value());
+    return LabelPattern(std::move(compiled).value());
 }
 
 Result<GrantOrigin> GrantOrigin::remote(std::string_view pattern_text) {
@@ -15,8 +15,7 @@ Result<GrantOrigin> GrantOrigin::remote(std::string_view pattern_text) {
     if (!parsed) {
         return std::move(parsed).error();
     }
-    return GrantOrigin(std::make_shared<const url::OriginPattern>(std::move(parsed).value()),
-                       std::string(pattern_text));
+    return GrantOrigin(std::make_shared<const url::OriginPattern>(std::move(parsed).value()));
 }
 
 }  // namespace zuva::acl

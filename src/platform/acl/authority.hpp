@@ -15,43 +15,42 @@
 
 namespace zuva::acl {
 
-// A shell-style wildcard for window and web-view labels, kept with its text.
+// A shell-style wildcard for window and web-view labels: the text and its compiled tokens.
 class LabelPattern {
-public:
+  public:
     [[nodiscard]] static Result<LabelPattern> compile(std::string_view text);
 
-    [[nodiscard]] const std::string& text() const noexcept { return text_; }
+    [[nodiscard]] const std::string& text() const noexcept { return compiled_.source(); }
     [[nodiscard]] bool matches(std::string_view label) const { return compiled_.matches(label); }
 
-private:
-    LabelPattern(std::string text, url::WindowPattern compiled)
-        : text_(std::move(text)), compiled_(std::move(compiled)) {}
+  private:
+    explicit LabelPattern(url::WindowPattern compiled) : compiled_(std::move(compiled)) {}
 
-    std::string text_;
     url::WindowPattern compiled_;
 };
 
 // Local pages come from the application's own embedded assets; remote pages are matched against
 // an origin pattern. The compiled pattern is shared, so copying a grant compiles nothing.
 class GrantOrigin {
-public:
-    [[nodiscard]] static GrantOrigin local() { return GrantOrigin(nullptr, {}); }
+  public:
+    [[nodiscard]] static GrantOrigin local() noexcept { return GrantOrigin(nullptr); }
     [[nodiscard]] static Result<GrantOrigin> remote(std::string_view pattern_text);
 
     [[nodiscard]] bool is_local() const noexcept { return pattern_ == nullptr; }
     // The pattern text as given; empty for a local origin.
-    [[nodiscard]] const std::string& pattern_text() const noexcept { return text_; }
+    [[nodiscard]] std::string_view pattern_text() const noexcept {
+        return pattern_ ? std::string_view(pattern_->source()) : std::string_view();
+    }
     // The compiled pattern; null for a local origin.
     [[nodiscard]] const std::shared_ptr<const url::OriginPattern>& pattern() const noexcept {
         return pattern_;
     }
 
-private:
-    GrantOrigin(std::shared_ptr<const url::OriginPattern> pattern, std::string text)
-        : pattern_(std::move(pattern)), text_(std::move(text)) {}
+  private:
+    explicit GrantOrigin(std::shared_ptr<const url::OriginPattern> pattern) noexcept
+        : pattern_(std::move(pattern)) {}
 
     std::shared_ptr<const url::OriginPattern> pattern_;
-    std::string text_;
 };
 
 struct CommandGrant {

@@ -38,8 +38,7 @@ struct CallerContext {
 // the grant test applies and none does. A call outside the test goes on with whatever grants
 // matched, possibly none.
 [[nodiscard]] Result<GrantList> check_command_access(const PermissionAuthority& authority,
-                                                     const CallerContext& caller,
-                                                     std::string_view command);
+                                                     const CallerContext& caller, std::string_view command);
 
 // "Command <name> not allowed by ACL".
 [[nodiscard]] std::string not_allowed_message(std::string_view command);

@@ -10,7 +10,7 @@ constexpr std::string_view kCorePrefix = "core:";
 // Sets only nest through default sets of other manifests; a deeper chain than the number of
 // manifests can only be a loop.
 class Resolver {
-public:
+  public:
     explicit Resolver(const ManifestTable& table) : table_(table) {}
 
     Status resolve(std::string_view reference, std::string_view holder, std::size_t depth) {
@@ -20,8 +20,7 @@ public:
         const EntryReference ref = split_reference(reference, holder);
         const auto manifest = table_.find(ref.manifest);
         if (manifest == table_.end()) {
-            return make_error("permission reference " + std::string(reference) +
-                              " names no known manifest");
+            return make_error("permission reference " + std::string(reference) + " names no known manifest");
         }
         if (ref.entry == kDefaultSetName) {
             if (!manifest->second.default_set) {
@@ -36,8 +35,8 @@ public:
         }
         const auto permission = manifest->second.permissions.find(ref.entry);
         if (permission == manifest->second.permissions.end()) {
-            return make_error("permission reference " + std::string(reference) +
-                              " names no permission of " + manifest->first);
+            return make_error("permission reference " + std::string(reference) + " names no permission of " +
+                              manifest->first);
         }
         const std::string_view group = command_group(manifest->first);
         for (const std::string& command : permission->second.allow_commands) {
@@ -51,7 +50,7 @@ public:
 
     std::vector<GrantedCommand> take() && { return std::move(out_); }
 
-private:
+  private:
     const ManifestTable& table_;
     std::vector<GrantedCommand> out_;
 };
@@ -80,8 +79,7 @@ std::string command_key(std::string_view group, std::string_view command) {
     return key;
 }
 
-Result<std::vector<GrantedCommand>> resolve_reference(const ManifestTable& table,
-                                                      std::string_view reference,
+Result<std::vector<GrantedCommand>> resolve_reference(const ManifestTable& table, std::string_view reference,
                                                       std::string_view holder) {
     Resolver resolver(table);
     if (Status status = resolver.resolve(reference, holder, 0); !status) {

@@ -12,7 +12,7 @@ namespace {
 // libpng's simplified API keeps its own jump buffer and reports errors through return values and
 // `message`, so no longjmp ever crosses a frame of ours.
 class PngReader {
-public:
+  public:
     PngReader() {
         std::memset(&image_, 0, sizeof image_);
         image_.version = PNG_IMAGE_VERSION;
@@ -30,7 +30,7 @@ public:
         return text;
     }
 
-private:
+  private:
     png_image image_;
 };
 

@@ -13,7 +13,8 @@ std::vector<LabelPattern> labels(std::initializer_list<std::string_view> texts) 
     for (std::string_view text : texts) {
         Result<LabelPattern> pattern = LabelPattern::compile(text);
         EXPECT_TRUE(pattern) << text;
-        if (pattern) out.push_back(std::move(pattern).value());
+        if (pattern)
+            out.push_back(std::move(pattern).value());
     }
     return out;
 }
@@ -64,20 +65,32 @@ struct Case {
 
 TEST(CheckCommandAccess, FollowsTheRulesStepByStep) {
     const Case cases[] = {
-        {"local grant, local page", true, "", "main", "main", "plugin:window|show", false, Outcome::PassesWithGrants, 1},
-        {"remote grant, matching page", false, "https://app.example/x?y#z", "main", "main", "plugin:window|show", false, Outcome::PassesWithGrants, 1},
-        {"remote page on another host", false, "https://other.example/", "main", "main", "plugin:window|show", false, Outcome::Refused},
+        {"local grant, local page", true, "", "main", "main", "plugin:window|show", false,
+         Outcome::PassesWithGrants, 1},
+        {"remote grant, matching page", false, "https://app.example/x?y#z", "main", "main",
+         "plugin:window|show", false, Outcome::PassesWithGrants, 1},
+        {"remote page on another host", false, "https://other.example/", "main", "main", "plugin:window|show",
+         false, Outcome::Refused},
         {"window label differs", true, "", "Main", "main", "plugin:window|show", false, Outcome::Refused},
-        {"web-view pattern matches though the window does not", false, "https://app.example/", "main", "panel-1", "plugin:window|title", false, Outcome::PassesWithGrants, 1},
-        {"neither label matches", false, "https://app.example/", "main", "side", "plugin:window|title", false, Outcome::Refused},
-        {"denied wins over allowed", true, "", "main", "main", "plugin:window|close", false, Outcome::Refused},
+        {"web-view pattern matches though the window does not", false, "https://app.example/", "main",
+         "panel-1", "plugin:window|title", false, Outcome::PassesWithGrants, 1},
+        {"neither label matches", false, "https://app.example/", "main", "side", "plugin:window|title", false,
+         Outcome::Refused},
+        {"denied wins over allowed", true, "", "main", "main", "plugin:window|close", false,
+         Outcome::Refused},
         {"unknown plugin command", true, "", "main", "main", "plugin:nowhere|thing", false, Outcome::Refused},
-        {"own command from a local page, no manifest", true, "", "main", "main", "set_tray_state", false, Outcome::PassesWithNone},
-        {"own command from a local page, own manifest", true, "", "main", "main", "set_tray_state", true, Outcome::Refused},
-        {"own command from a remote page", false, "https://app.example/", "main", "main", "set_tray_state", false, Outcome::Refused},
-        {"granted own command from a remote page", false, "https://app.example/", "main", "main", "own_command", false, Outcome::PassesWithGrants, 1},
-        {"channel fetch from a remote page", false, "https://other.example/", "main", "main", kChannelFetchCommand, false, Outcome::PassesWithNone},
-        {"remote page whose URL does not parse", false, "not a url", "main", "main", "plugin:window|show", false, Outcome::Refused},
+        {"own command from a local page, no manifest", true, "", "main", "main", "set_tray_state", false,
+         Outcome::PassesWithNone},
+        {"own command from a local page, own manifest", true, "", "main", "main", "set_tray_state", true,
+         Outcome::Refused},
+        {"own command from a remote page", false, "https://app.example/", "main", "main", "set_tray_state",
+         false, Outcome::Refused},
+        {"granted own command from a remote page", false, "https://app.example/", "main", "main",
+         "own_command", false, Outcome::PassesWithGrants, 1},
+        {"channel fetch from a remote page", false, "https://other.example/", "main", "main",
+         kChannelFetchCommand, false, Outcome::PassesWithNone},
+        {"remote page whose URL does not parse", false, "not a url", "main", "main", "plugin:window|show",
+         false, Outcome::Refused},
     };
     PermissionAuthority base = authority();
     for (const Case& c : cases) {

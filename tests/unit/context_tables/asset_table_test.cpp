@@ -17,7 +17,9 @@ const std::string kPage =
     "<p>Loading ZUVA\xE2\x80\xA6</p>\n"
     "</body>\n";
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 TEST(AssetTable, GivesThePlaceholderPageForItsExactPath) {
     ASSERT_EQ(kPage.size(), 209u);
@@ -54,7 +56,8 @@ TEST(AssetTable, StoresOneBrotliStreamAndNoHashes) {
 
 TEST(AssetTable, AStreamThatDoesNotUnpackGivesNothing) {
     const std::span<const std::uint8_t> good = embedded_asset_table().entries()[0].stored;
-    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    const std::vector<std::uint8_t> cut(good.begin(),
+                                        good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     std::vector<std::uint8_t> trailing(good.begin(), good.end());
     trailing.push_back(0);
     const std::vector<std::uint8_t> junk = {0xFF, 0xFF, 0xFF, 0xFF};

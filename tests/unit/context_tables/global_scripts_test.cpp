@@ -28,16 +28,20 @@ TEST(GlobalScripts, FiveTextsEachEndedByALineFeed) {
     }
 }
 
-bool have_node() { return std::system("node --version > /dev/null 2>&1") == 0; }
+bool have_node() {
+    return std::system("node --version > /dev/null 2>&1") == 0;
+}
 
 // Runs the scripts as a page would, in node's vm with a bare window object; the harness prints what
 // failed and exits non-zero.
 TEST(GlobalScripts, BehaveInAPage) {
-    if (!have_node()) GTEST_SKIP() << "node is not installed";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("zuva-scripts-" + std::to_string(::getpid()));
+    if (!have_node())
+        GTEST_SKIP() << "node is not installed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zuva-scripts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::string command = "node " + std::string(ZUVA_SOURCE_DIR) + "/tests/unit/context_tables/page_harness.js";
+    std::string command =
+        "node " + std::string(ZUVA_SOURCE_DIR) + "/tests/unit/context_tables/page_harness.js";
     const std::span<const std::string_view> scripts = global_scripts();
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         const std::filesystem::path file = dir / (std::to_string(i + 1) + ".js");

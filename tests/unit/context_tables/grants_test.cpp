@@ -28,9 +28,9 @@ TEST(Resolution, DefaultSetsReachNinetySevenCommands) {
     EXPECT_EQ(core->size(), 92u);
     std::map<std::string, int> per_group;
     for (const acl::GrantedCommand& command : *core) ++per_group[command.group];
-    const std::map<std::string, int> expected = {{"app", 8},  {"event", 4},     {"image", 5},
-                                                 {"menu", 22}, {"path", 8},     {"resources", 1},
-                                                 {"tray", 12}, {"webview", 4},  {"window", 28}};
+    const std::map<std::string, int> expected = {{"app", 8},   {"event", 4},   {"image", 5},
+                                                 {"menu", 22}, {"path", 8},    {"resources", 1},
+                                                 {"tray", 12}, {"webview", 4}, {"window", 28}};
     EXPECT_EQ(per_group, expected);
     const std::vector<std::string> core_keys = keys_of(*core);
     const auto has = [&](std::string_view key) {
@@ -62,7 +62,8 @@ TEST(Resolution, DefaultSetsReachNinetySevenCommands) {
 }
 
 TEST(Authority, HoldsThreeGrantsForEachOfNinetySevenKeys) {
-    Result<acl::PermissionAuthority> built = build_permission_authority(build_manifest_table(), kWebHost, kMakerDomain);
+    Result<acl::PermissionAuthority> built =
+        build_permission_authority(build_manifest_table(), kWebHost, kMakerDomain);
     ASSERT_TRUE(built) << built.error().message;
     const acl::PermissionAuthority& authority = *built;
     EXPECT_EQ(authority.manifests.size(), 14u);
@@ -99,8 +100,9 @@ TEST(Authority, HoldsThreeGrantsForEachOfNinetySevenKeys) {
     EXPECT_EQ(remote, 194u);
     EXPECT_EQ(compiled.size(), 194u) << "every remote grant has its own compiled pattern";
     const std::set<std::string> expected_groups = {
-        "plugin:app|",  "plugin:deep-link|", "plugin:event|", "plugin:image|",   "plugin:menu|", "plugin:path|",
-        "plugin:resources|", "plugin:tray|", "plugin:updater|", "plugin:webview|", "plugin:window|"};
+        "plugin:app|",     "plugin:deep-link|", "plugin:event|",     "plugin:image|",
+        "plugin:menu|",    "plugin:path|",      "plugin:resources|", "plugin:tray|",
+        "plugin:updater|", "plugin:webview|",   "plugin:window|"};
     EXPECT_EQ(groups, expected_groups);
     for (std::string_view absent : {"plugin:autostart|enable", "plugin:notification|notify",
                                     "plugin:deep-link|register", "set_tray_state", "plugin:window|show"}) {
@@ -109,7 +111,8 @@ TEST(Authority, HoldsThreeGrantsForEachOfNinetySevenKeys) {
 }
 
 TEST(Authority, CopiesOfAGrantShareItsCompiledPattern) {
-    Result<acl::PermissionAuthority> built = build_permission_authority(build_manifest_table(), kWebHost, kMakerDomain);
+    Result<acl::PermissionAuthority> built =
+        build_permission_authority(build_manifest_table(), kWebHost, kMakerDomain);
     ASSERT_TRUE(built);
     const acl::CommandGrant& stored = built->allowed.at("plugin:window|title")[1];
     const acl::CommandGrant copy = stored;
@@ -118,7 +121,8 @@ TEST(Authority, CopiesOfAGrantShareItsCompiledPattern) {
 }
 
 TEST(Authority, AHostThatGivesNoPatternFailsTheBuild) {
-    Result<acl::PermissionAuthority> built = build_permission_authority(build_manifest_table(), "[", kMakerDomain);
+    Result<acl::PermissionAuthority> built =
+        build_permission_authority(build_manifest_table(), "[", kMakerDomain);
     EXPECT_FALSE(built);
 }
 

@@ -64,10 +64,13 @@ TEST(TrayIcons, ShowOneMarkInTheirTintOnTransparency) {
         std::size_t partial = 0;
         for (std::size_t i = 0; i < decoded->rgba.size(); i += 4) {
             const std::uint8_t alpha = decoded->rgba[i + 3];
-            if (alpha == 0) continue;
+            if (alpha == 0)
+                continue;
             // Edges are anti-aliased in alpha alone: every visible pixel has the row's exact tint.
-            EXPECT_EQ((std::array<std::uint8_t, 3>{decoded->rgba[i], decoded->rgba[i + 1], decoded->rgba[i + 2]}),
-                      t.rgb) << "pixel " << i / 4;
+            EXPECT_EQ(
+                (std::array<std::uint8_t, 3>{decoded->rgba[i], decoded->rgba[i + 1], decoded->rgba[i + 2]}),
+                t.rgb)
+                << "pixel " << i / 4;
             ++(alpha == 255 ? opaque : partial);
         }
         EXPECT_GT(opaque, 300u);
@@ -89,7 +92,8 @@ TEST(DefaultWindowIcon, IsTheThirtyTwoPixelApplicationIcon) {
 
     const auto pixel = [&](std::size_t x, std::size_t y) {
         const std::size_t at = (y * 32 + x) * 4;
-        return std::array<std::uint8_t, 4>{icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2], icon.rgba[at + 3]};
+        return std::array<std::uint8_t, 4>{icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2],
+                                           icon.rgba[at + 3]};
     };
     // Rounded, transparent corners.
     for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {

@@ -12,13 +12,14 @@ namespace {
 
 std::string dashed(std::string command) {
     for (char& c : command) {
-        if (c == '_') c = '-';
+        if (c == '_')
+            c = '-';
     }
     return command;
 }
 
 class ManifestTableTest : public ::testing::Test {
-protected:
+  protected:
     const acl::ManifestTable table = build_manifest_table();
 
     const acl::PermissionManifest& manifest(std::string_view name) const {
@@ -32,9 +33,9 @@ TEST_F(ManifestTableTest, HoldsFourteenManifestsInByteOrder) {
     std::vector<std::string> names;
     for (const auto& [name, _] : table) names.push_back(name);
     const std::vector<std::string> expected = {
-        "autostart",  "core",      "core:app",    "core:event",   "core:image",   "core:menu",
-        "core:path",  "core:resources", "core:tray", "core:webview", "core:window", "deep-link",
-        "notification", "updater"};
+        "autostart",   "core",      "core:app",       "core:event", "core:image",
+        "core:menu",   "core:path", "core:resources", "core:tray",  "core:webview",
+        "core:window", "deep-link", "notification",   "updater"};
     EXPECT_EQ(names, expected);
     for (std::string_view missing : {"single-instance", "Core", "core:", "core ", ""}) {
         EXPECT_FALSE(table.contains(missing)) << missing;
@@ -47,10 +48,10 @@ TEST_F(ManifestTableTest, CountsPerManifestAndInTotal) {
         std::size_t commands;
         std::size_t defaults;
     };
-    const Row rows[] = {{"autostart", 3, 3},     {"core", 0, 9},       {"core:app", 15, 8},
-                        {"core:event", 4, 4},    {"core:image", 5, 5}, {"core:menu", 22, 22},
-                        {"core:path", 8, 8},     {"core:resources", 1, 1}, {"core:tray", 12, 12},
-                        {"core:webview", 18, 4}, {"core:window", 78, 28}, {"deep-link", 4, 1},
+    const Row rows[] = {{"autostart", 3, 3},      {"core", 0, 9},           {"core:app", 15, 8},
+                        {"core:event", 4, 4},     {"core:image", 5, 5},     {"core:menu", 22, 22},
+                        {"core:path", 8, 8},      {"core:resources", 1, 1}, {"core:tray", 12, 12},
+                        {"core:webview", 18, 4},  {"core:window", 78, 28},  {"deep-link", 4, 1},
                         {"notification", 16, 16}, {"updater", 4, 4}};
     std::size_t permissions = 0;
     std::size_t commands = 0;
@@ -104,7 +105,8 @@ TEST_F(ManifestTableTest, EveryPermissionFollowsTheNamingRule) {
         ASSERT_TRUE(m.default_set);
         EXPECT_EQ(m.default_set->identifier, "default");
         EXPECT_EQ(m.default_set->description, "");
-        if (name == "core") continue;
+        if (name == "core")
+            continue;
         for (const std::string& member : m.default_set->members) {
             const auto it = m.permissions.find(member);
             ASSERT_NE(it, m.permissions.end()) << name << " " << member;
@@ -115,9 +117,9 @@ TEST_F(ManifestTableTest, EveryPermissionFollowsTheNamingRule) {
 
 TEST_F(ManifestTableTest, DefaultSetsKeepTheirStoredOrder) {
     const std::vector<std::string> core = {
-        "core:path:default",   "core:event:default", "core:window:default",
-        "core:webview:default", "core:app:default",  "core:image:default",
-        "core:resources:default", "core:menu:default", "core:tray:default"};
+        "core:path:default",      "core:event:default", "core:window:default",
+        "core:webview:default",   "core:app:default",   "core:image:default",
+        "core:resources:default", "core:menu:default",  "core:tray:default"};
     EXPECT_TRUE(manifest("core").permissions.empty());
     EXPECT_EQ(manifest("core").default_set->members, core);
     EXPECT_EQ(manifest("autostart").default_set->members,
@@ -150,7 +152,8 @@ TEST_F(ManifestTableTest, LooksUpPermissionsByExactNameWithinOneManifest) {
     EXPECT_FALSE(menu.permissions.contains("Allow-new"));
     EXPECT_FALSE(menu.permissions.contains("allow-new "));
 
-    const acl::Permission& template_icon = manifest("core:tray").permissions.at("allow-set-icon-with-as-template");
+    const acl::Permission& template_icon =
+        manifest("core:tray").permissions.at("allow-set-icon-with-as-template");
     EXPECT_EQ(template_icon.allow_commands, std::vector<std::string>{"set_icon_with_as_template"});
     EXPECT_TRUE(manifest("core:app").permissions.contains("deny-framework-version"));
     EXPECT_TRUE(manifest("autostart").permissions.contains("deny-is-enabled"));

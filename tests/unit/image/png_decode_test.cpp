@@ -28,7 +28,8 @@ std::vector<std::uint8_t> pixel(const IconImage& image, std::uint32_t x, std::ui
 using Px = std::vector<std::uint8_t>;
 
 TEST(DecodePngImage, ReadsTheTrayArtwork) {
-    Result<IconImage> image = decode_png_image(read_file(std::string(ZUVA_SOURCE_DIR) + "/icons/tray-gray.png"));
+    Result<IconImage> image =
+        decode_png_image(read_file(std::string(ZUVA_SOURCE_DIR) + "/icons/tray-gray.png"));
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_EQ(image->width, 32u);
     EXPECT_EQ(image->height, 32u);
@@ -72,9 +73,11 @@ TEST(DecodePngImage, ReadsInterlacedImages) {
 TEST(DecodePngImage, RefusesBadDataCleanly) {
     std::vector<std::uint8_t> tray = read_file(std::string(ZUVA_SOURCE_DIR) + "/icons/tray-red.png");
     const std::vector<std::uint8_t> signature(tray.begin(), tray.begin() + 8);
-    const std::vector<std::uint8_t> truncated(tray.begin(), tray.begin() + static_cast<std::ptrdiff_t>(tray.size() / 2));
+    const std::vector<std::uint8_t> truncated(tray.begin(),
+                                              tray.begin() + static_cast<std::ptrdiff_t>(tray.size() / 2));
     std::vector<std::uint8_t> garbled = tray;
-    for (std::size_t i = 60; i < garbled.size() - 20; ++i) garbled[i] = static_cast<std::uint8_t>(garbled[i] ^ 0x5A);
+    for (std::size_t i = 60; i < garbled.size() - 20; ++i)
+        garbled[i] = static_cast<std::uint8_t>(garbled[i] ^ 0x5A);
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
