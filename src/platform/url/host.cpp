@@ -59,7 +59,8 @@ bool ends_in_a_number(std::string_view domain) noexcept {
     if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
     const std::size_t dot = domain.rfind('.');
     const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
-    if (last.empty()) return false;
+    // Both a decimal number and an IPv4 number start with a digit.
+    if (last.empty() || !is_ascii_digit(last.front())) return false;
     bool digits = true;
     for (char c : last) digits &= is_ascii_digit(c);
     if (digits) return true;
@@ -243,30 +244,48 @@ std::optional<HostKind> parse_host(std::string_view input, bool is_opaque, std::
         return input.empty() ? HostKind::kEmpty : HostKind::kOpaque;
     }
 
-    // domain = UTF-8 decode without BOM of the percent-decoding of input.
-    std::string decoded;
-    std::string_view domain = input;
-    if (input.find('%') != std::string_view::npos) {
-        decoded = percent_decode(input);
-        domain = decoded;
-    }
-    bool ascii = true;
-    for (char c : domain) ascii &= static_cast<unsigned char>(c) < 0x80;
-
     const std::size_t start = out.size();
-    if (ascii) {
-        // For ASCII input, domain to ASCII (with beStrict false) is ASCII lowercasing.
-        for (char c : domain) out.push_back(ascii_lower(c));
+    // The common case in one pass: ASCII without "%". Domain to ASCII (with beStrict false) is ASCII
+    // lowercasing then, and the forbidden code points are checked on the way.
+    bool simple = true;
+    bool forbidden = false;
+    out.resize(start + input.size());
+    char* write = out.data() + start;
+    for (char c : input) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || c == '%') {
+            simple = false;
+            break;
+        }
+        forbidden |= is_forbidden_domain(c);
+        *write++ = ascii_lower(c);
+    }
+    if (simple) {
+        if (forbidden) return std::nullopt;
     } else {
-        auto result = uts46_to_ascii(domain);
-        if (!result) return std::nullopt;
-        out.append(*result);
+        out.resize(start);
+        // domain = UTF-8 decode without BOM of the percent-decoding of input.
+        std::string decoded;
+        std::string_view domain = input;
+        if (input.find('%') != std::string_view::npos) {
+            decoded = percent_decode(input);
+            domain = decoded;
+        }
+        bool ascii = true;
+        for (char c : domain) ascii &= static_cast<unsigned char>(c) < 0x80;
+        if (ascii) {
+            for (char c : domain) out.push_back(ascii_lower(c));
+        } else {
+            auto result = uts46_to_ascii(domain);
+            if (!result) return std::nullopt;
+            out.append(*result);
+        }
+        for (char c : std::string_view(out).substr(start)) {
+            if (is_forbidden_domain(c)) return std::nullopt;
+        }
     }
     const std::string_view ascii_domain = std::string_view(out).substr(start);
     if (ascii_domain.empty()) return std::nullopt;
-    for (char c : ascii_domain) {
-        if (is_forbidden_domain(c)) return std::nullopt;
-    }
     if (ends_in_a_number(ascii_domain)) {
         const auto address = parse_ipv4(ascii_domain);
         if (!address) return std::nullopt;

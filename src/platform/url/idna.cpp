@@ -30,15 +30,26 @@ struct IdnaRange {
 
 enum Status : std::uint8_t { kValid = 0, kDeviation = 1, kMapped = 2, kIgnored = 3, kDisallowed = 4 };
 
+// ASCII needs no search: capitals map to small letters, everything else is valid.
+constexpr IdnaRange kAsciiValid{0, kValid, 0, 0};
+
 const IdnaRange& lookup(char32_t cp) {
+    if (cp < 0x80 && !(cp >= 'A' && cp <= 'Z')) return kAsciiValid;
     const auto* end = std::end(kIdnaRanges);
     const auto* it = std::upper_bound(std::begin(kIdnaRanges), end, static_cast<std::uint32_t>(cp),
                                       [](std::uint32_t value, const IdnaRange& r) { return value < r.start; });
     return *(it - 1);
 }
 
+// Text of code points below U+0300 (no combining marks, nothing that decomposes or composes) or of
+// CJK ideographs is already in NFC; most domains are, and they skip the normaliser.
+bool is_trivially_nfc(std::u32string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char32_t cp) { return cp < 0x300 || (cp >= 0x4E00 && cp <= 0x9FFF); });
+}
+
 std::u32string nfc(std::u32string_view text) {
-    if (text.empty()) return {};
+    if (is_trivially_nfc(text)) return std::u32string(text);
     std::size_t length = 0;
     uint32_t* result = u32_normalize(UNINORM_NFC, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
                                      nullptr, &length);
@@ -130,7 +141,7 @@ bool bidi_ok(std::u32string_view label) {
 // The validity criteria of UTS #46 section 4.1 that do not depend on the other labels.
 bool label_valid(std::u32string_view label, bool check_nfc) {
     if (label.empty()) return true;
-    if (check_nfc && nfc(label) != label) return false;
+    if (check_nfc && !is_trivially_nfc(label) && nfc(label) != label) return false;
     // With CheckHyphens off, a label still must not begin with "xn--".
     if (label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-') return false;
     if (is_mark(label.front())) return false;

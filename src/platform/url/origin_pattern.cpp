@@ -17,7 +17,7 @@ zuva::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
     auto& components = init.value();
     auto widen = [&components](pattern::Component c, bool slash_too) {
         auto& value = components[static_cast<std::size_t>(c)];
-        if (!value || value->empty() || (slash_too && *value == "/")) value = "*";
+        if (!value || value->empty() || (slash_too && *value == "/")) value.emplace(1, '*');
     };
     widen(pattern::Component::kPathname, true);
     widen(pattern::Component::kSearch, false);

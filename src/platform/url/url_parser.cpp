@@ -717,9 +717,25 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
     while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
     while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
     std::string_view text = input.substr(begin, end - begin);
+
+    // Eight bytes at a time: any byte >= 0x80, and any tab, LF or CR.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto has_byte = [](std::uint64_t word, unsigned char byte) {
+        const std::uint64_t x = word ^ (kOnes * byte);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
     bool has_tab_or_newline = false;
     bool has_non_ascii = false;
-    for (char ch : text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        has_non_ascii |= (word & kHighs) != 0;
+        has_tab_or_newline |= has_byte(word, '\t') || has_byte(word, '\n') || has_byte(word, '\r');
+    }
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
         has_tab_or_newline |= (ch == '\t' || ch == '\n' || ch == '\r');
         has_non_ascii |= static_cast<unsigned char>(ch) >= 0x80;
     }

@@ -1,0 +1,102 @@
+// Nanoseconds per URL for our parser over the web-platform-tests inputs and realistic URLs, and the
+// cost of one 1 MB URL beside 1,000 URLs of 1 KB (equal when cost is linear in length).
+//
+//   bench_url [--write-inputs=FILE] [Google Benchmark flags]
+//
+// --write-inputs writes the exact input lists for bench/url/node_url_bench.mjs (run_bench does both).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/url/url.hpp"
+#include "url_inputs.hpp"
+
+namespace zuva::url::bench {
+namespace {
+
+const std::vector<Input>& wpt() {
+    static const std::vector<Input> inputs = wpt_inputs(ZUVA_SOURCE_DIR);
+    return inputs;
+}
+
+const std::vector<Input>& realistic() {
+    static const std::vector<Input> inputs = realistic_inputs(3000);
+    return inputs;
+}
+
+// Parses each input; a base given as text is parsed too, as the URL class does with a text base.
+void parse_all(benchmark::State& state, const std::vector<Input>& inputs) {
+    for (auto _ : state) {
+        for (const auto& input : inputs) {
+            if (input.base) {
+                auto base = parse_url(*input.base);
+                if (base.ok()) {
+                    auto url = parse_url(input.url, &base.value());
+                    benchmark::DoNotOptimize(url);
+                }
+            } else {
+                auto url = parse_url(input.url);
+                benchmark::DoNotOptimize(url);
+            }
+        }
+    }
+    state.counters["urls"] = static_cast<double>(inputs.size());
+    state.counters["ns_per_url"] = benchmark::Counter(static_cast<double>(inputs.size()) * 1e-9,
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * inputs.size()));
+}
+
+void BM_ParseWptInputs(benchmark::State& state) { parse_all(state, wpt()); }
+void BM_ParseRealisticUrls(benchmark::State& state) { parse_all(state, realistic()); }
+
+void BM_OneUrlOf1MB(benchmark::State& state) {
+    const std::string url = long_url(1 << 20);
+    for (auto _ : state) {
+        auto parsed = parse_url(url);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * url.size()));
+}
+
+void BM_ThousandUrlsOf1KB(benchmark::State& state) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < 1000; ++i) urls.push_back(long_url(1 << 10));
+    std::size_t bytes = 0;
+    for (const auto& u : urls) bytes += u.size();
+    for (auto _ : state) {
+        for (const auto& u : urls) {
+            auto parsed = parse_url(u);
+            benchmark::DoNotOptimize(parsed);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_ParseWptInputs);
+BENCHMARK(BM_ParseRealisticUrls);
+BENCHMARK(BM_OneUrlOf1MB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandUrlsOf1KB)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zuva::url::bench
+
+int main(int argc, char** argv) {
+    constexpr const char kWrite[] = "--write-inputs=";
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], kWrite, sizeof(kWrite) - 1) == 0) {
+            zuva::url::bench::write_inputs_json(argv[i] + sizeof(kWrite) - 1, zuva::url::bench::wpt(),
+                                                zuva::url::bench::realistic());
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
