@@ -43,14 +43,18 @@ void parse_all(benchmark::State& state, const std::vector<Input>& inputs) {
         }
     }
     state.counters["urls"] = static_cast<double>(inputs.size());
-    state.counters["ns_per_url"] = benchmark::Counter(static_cast<double>(inputs.size()) * 1e-9,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["ns_per_url"] =
+        benchmark::Counter(static_cast<double>(inputs.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * inputs.size()));
 }
 
-void BM_ParseWptInputs(benchmark::State& state) { parse_all(state, wpt()); }
-void BM_ParseRealisticUrls(benchmark::State& state) { parse_all(state, realistic()); }
+void BM_ParseWptInputs(benchmark::State& state) {
+    parse_all(state, wpt());
+}
+void BM_ParseRealisticUrls(benchmark::State& state) {
+    parse_all(state, realistic());
+}
 
 void BM_OneUrlOf1MB(benchmark::State& state) {
     const std::string url = long_url(1 << 20);

@@ -14,9 +14,11 @@ std::vector<Input> wpt_inputs(const std::string& source_dir) {
     text << file.rdbuf();
     std::vector<Input> inputs;
     for (const auto& c : nlohmann::json::parse(text.str())) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         Input input{c["input"].get<std::string>(), std::nullopt};
-        if (c.contains("base") && c["base"].is_string()) input.base = c["base"].get<std::string>();
+        if (c.contains("base") && c["base"].is_string())
+            input.base = c["base"].get<std::string>();
         inputs.push_back(std::move(input));
     }
     return inputs;
@@ -34,9 +36,10 @@ std::vector<Input> realistic_inputs(std::size_t count) {
         return text;
     };
     auto number = [&random](unsigned limit) { return std::to_string(random() % limit); };
-    const std::vector<std::string> sections = {"games", "marketplace", "wallet", "profile", "friends", "lobby"};
+    const std::vector<std::string> sections = {"games",   "marketplace", "wallet",
+                                               "profile", "friends",     "lobby"};
     const std::vector<std::string> tabs = {"live", "history", "rules", "chat", "stats"};
-    const std::vector<std::string> hosts = {"app.zuva.example", "App.Zuva.Example", "api.zuva.example",
+    const std::vector<std::string> hosts = {"app.zuva.example", "App.Zuva.Example",    "api.zuva.example",
                                             "cdn.zuva.example", "www.korvane.example", "korvane.example"};
     std::vector<Input> inputs;
     inputs.reserve(count);
@@ -44,15 +47,20 @@ std::vector<Input> realistic_inputs(std::size_t count) {
         std::string url;
         switch (i % 12) {
             case 0:
-                url = "https://app.zuva.example/" + pick(sections) + "/" + number(100000) + "?tab=" + pick(tabs) + "#top";
+                url = "https://app.zuva.example/" + pick(sections) + "/" + number(100000) +
+                      "?tab=" + pick(tabs) + "#top";
                 break;
             case 1:
                 url = "https://api.zuva.example/api/desktop/tray?token=" + hex(16);
                 break;
             case 2:
-                url = "https://steamcommunity.com/openid/login?openid.ns=http%3A%2F%2Fspecs.openid.net%2Fauth%2F2.0"
-                      "&openid.mode=checkid_setup&openid.return_to=https%3A%2F%2Fapi.zuva.example%2Fapi%2Fauth%2Fsteam"
-                      "%2Freturn%3Fnonce%3D" + hex(12) + "&openid.realm=https%3A%2F%2Fapi.zuva.example";
+                url =
+                    "https://steamcommunity.com/openid/"
+                    "login?openid.ns=http%3A%2F%2Fspecs.openid.net%2Fauth%2F2.0"
+                    "&openid.mode=checkid_setup&openid.return_to=https%3A%2F%2Fapi.zuva.example%2Fapi%2Fauth%"
+                    "2Fsteam"
+                    "%2Freturn%3Fnonce%3D" +
+                    hex(12) + "&openid.realm=https%3A%2F%2Fapi.zuva.example";
                 break;
             case 3:
                 url = "zuva://auth/callback?token=" + hex(32) + "&state=" + hex(8);
@@ -61,11 +69,12 @@ std::vector<Input> realistic_inputs(std::size_t count) {
                 url = "https://cdn.zuva.example/static/js/main." + hex(8) + ".chunk.js";
                 break;
             case 5:
-                url = "https://" + pick(hosts) + ":" + std::to_string(443 + random() % 3 * 8000) + "/" + pick(sections) +
-                      "/./items/../list?page=" + number(50) + "&sort=price%20asc";
+                url = "https://" + pick(hosts) + ":" + std::to_string(443 + random() % 3 * 8000) + "/" +
+                      pick(sections) + "/./items/../list?page=" + number(50) + "&sort=price%20asc";
                 break;
             case 6:
-                url = "http://127.0.0.1:" + std::to_string(8000 + random() % 1000) + "/api/desktop/tray?token=" + hex(16);
+                url = "http://127.0.0.1:" + std::to_string(8000 + random() % 1000) +
+                      "/api/desktop/tray?token=" + hex(16);
                 break;
             case 7:
                 url = "https://player:" + hex(6) + "@" + pick(hosts) + "/settings/account";
@@ -80,7 +89,8 @@ std::vector<Input> realistic_inputs(std::size_t count) {
                 url = "https://www.bücher.example/suche?q=" + pick(tabs) + "#ergebnis";
                 break;
             default:
-                url = "https://app.zuva.example/search?q=" + pick(tabs) + "+" + pick(sections) + "&lang=de-CH&ref=tray";
+                url = "https://app.zuva.example/search?q=" + pick(tabs) + "+" + pick(sections) +
+                      "&lang=de-CH&ref=tray";
                 break;
         }
         inputs.push_back({std::move(url), std::nullopt});
@@ -90,7 +100,8 @@ std::vector<Input> realistic_inputs(std::size_t count) {
 
 std::string long_url(std::size_t bytes) {
     std::string url = "https://app.zuva.example/";
-    static constexpr const char* kPieces[] = {"games/", "list%20all/", "a+b/", "./", "x/../", "%C3%A9t%C3%A9/"};
+    static constexpr const char* kPieces[] = {"games/", "list%20all/", "a+b/",
+                                              "./",     "x/../",       "%C3%A9t%C3%A9/"};
     std::size_t i = 0;
     while (url.size() < bytes / 2) url += kPieces[i++ % 6];
     url += "?";
@@ -100,7 +111,8 @@ std::string long_url(std::size_t bytes) {
     return url;
 }
 
-void write_inputs_json(const std::string& path, const std::vector<Input>& wpt, const std::vector<Input>& realistic) {
+void write_inputs_json(const std::string& path, const std::vector<Input>& wpt,
+                       const std::vector<Input>& realistic) {
     auto to_json = [](const std::vector<Input>& inputs) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& input : inputs) {

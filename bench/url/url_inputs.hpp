@@ -26,6 +26,7 @@ std::vector<Input> realistic_inputs(std::size_t count);
 std::string long_url(std::size_t bytes);
 
 // Writes {"wpt": [[url, base|null], ...], "realistic": [...]} for the Node script.
-void write_inputs_json(const std::string& path, const std::vector<Input>& wpt, const std::vector<Input>& realistic);
+void write_inputs_json(const std::string& path, const std::vector<Input>& wpt,
+                       const std::vector<Input>& realistic);
 
 }  // namespace zuva::url::bench

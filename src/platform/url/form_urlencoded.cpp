@@ -15,13 +15,15 @@ std::string decode_component(std::string_view bytes) {
             decoded.push_back(' ');
         } else if (c == '%' && i + 2 < bytes.size() && detail::hex_value(bytes[i + 1]) >= 0 &&
                    detail::hex_value(bytes[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(detail::hex_value(bytes[i + 1]) * 16 + detail::hex_value(bytes[i + 2])));
+            decoded.push_back(
+                static_cast<char>(detail::hex_value(bytes[i + 1]) * 16 + detail::hex_value(bytes[i + 2])));
             i += 2;
         } else {
             decoded.push_back(c);
         }
     }
-    if (detail::is_valid_utf8(decoded)) return decoded;
+    if (detail::is_valid_utf8(decoded))
+        return decoded;
     return detail::to_valid_utf8(decoded);
 }
 
@@ -32,12 +34,14 @@ std::vector<std::pair<std::string, std::string>> url_query_pairs(std::string_vie
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
-        if (end == std::string_view::npos) end = query.size();
+        if (end == std::string_view::npos)
+            end = query.size();
         const std::string_view piece = query.substr(start, end - start);
         if (!piece.empty()) {
             const std::size_t eq = piece.find('=');
             const std::string_view name = piece.substr(0, eq);
-            const std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+            const std::string_view value =
+                eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
             pairs.emplace_back(decode_component(name), decode_component(value));
         }
         start = end + 1;
@@ -47,7 +51,8 @@ std::vector<std::pair<std::string, std::string>> url_query_pairs(std::string_vie
 
 std::vector<std::pair<std::string, std::string>> url_query_pairs(const ParsedUrl& url) {
     const auto query = url.query();
-    if (!query) return {};
+    if (!query)
+        return {};
     return url_query_pairs(*query);
 }
 
@@ -67,7 +72,8 @@ std::string form_urlencode(std::string_view text) {
 std::string form_urlencode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string out;
     for (const auto& [name, value] : pairs) {
-        if (!out.empty()) out.push_back('&');
+        if (!out.empty())
+            out.push_back('&');
         out.append(form_urlencode(name));
         out.push_back('=');
         out.append(form_urlencode(value));

@@ -34,10 +34,12 @@ enum Status : std::uint8_t { kValid = 0, kDeviation = 1, kMapped = 2, kIgnored =
 constexpr IdnaRange kAsciiValid{0, kValid, 0, 0};
 
 const IdnaRange& lookup(char32_t cp) {
-    if (cp < 0x80 && !(cp >= 'A' && cp <= 'Z')) return kAsciiValid;
+    if (cp < 0x80 && !(cp >= 'A' && cp <= 'Z'))
+        return kAsciiValid;
     const auto* end = std::end(kIdnaRanges);
-    const auto* it = std::upper_bound(std::begin(kIdnaRanges), end, static_cast<std::uint32_t>(cp),
-                                      [](std::uint32_t value, const IdnaRange& r) { return value < r.start; });
+    const auto* it =
+        std::upper_bound(std::begin(kIdnaRanges), end, static_cast<std::uint32_t>(cp),
+                         [](std::uint32_t value, const IdnaRange& r) { return value < r.start; });
     return *(it - 1);
 }
 
@@ -49,19 +51,29 @@ bool is_trivially_nfc(std::u32string_view text) {
 }
 
 std::u32string nfc(std::u32string_view text) {
-    if (is_trivially_nfc(text)) return std::u32string(text);
+    if (is_trivially_nfc(text))
+        return std::u32string(text);
     std::size_t length = 0;
     uint32_t* result = u32_normalize(UNINORM_NFC, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
                                      nullptr, &length);
-    if (result == nullptr) throw std::bad_alloc();
+    if (result == nullptr)
+        throw std::bad_alloc();
     std::unique_ptr<uint32_t, decltype(&std::free)> owner(result, &std::free);
     return std::u32string(reinterpret_cast<const char32_t*>(result), length);
 }
 
-bool is_mark(char32_t cp) { return uc_is_general_category(static_cast<ucs4_t>(cp), UC_CATEGORY_M); }
-bool is_virama(char32_t cp) { return uc_combining_class(static_cast<ucs4_t>(cp)) == UC_CCC_VR; }
-int joining_type(char32_t cp) { return uc_joining_type(static_cast<ucs4_t>(cp)); }
-int bidi_class(char32_t cp) { return uc_bidi_class(static_cast<ucs4_t>(cp)); }
+bool is_mark(char32_t cp) {
+    return uc_is_general_category(static_cast<ucs4_t>(cp), UC_CATEGORY_M);
+}
+bool is_virama(char32_t cp) {
+    return uc_combining_class(static_cast<ucs4_t>(cp)) == UC_CCC_VR;
+}
+int joining_type(char32_t cp) {
+    return uc_joining_type(static_cast<ucs4_t>(cp));
+}
+int bidi_class(char32_t cp) {
+    return uc_bidi_class(static_cast<ucs4_t>(cp));
+}
 
 // CheckJoiners: the CONTEXTJ rules of RFC 5892, Appendix A.1 and A.2. Linear: the joining types
 // to the left and right of each ZWNJ are found with one pass each way.
@@ -73,9 +85,12 @@ bool joiners_ok(std::u32string_view label) {
     bool prepared = false;
     for (std::size_t i = 0; i < n; ++i) {
         const char32_t cp = label[i];
-        if (cp != 0x200C && cp != 0x200D) continue;
-        if (i > 0 && is_virama(label[i - 1])) continue;
-        if (cp == 0x200D) return false;
+        if (cp != 0x200C && cp != 0x200D)
+            continue;
+        if (i > 0 && is_virama(label[i - 1]))
+            continue;
+        if (cp == 0x200D)
+            return false;
         if (!prepared) {
             left_joins.assign(n, false);
             right_joins.assign(n, false);
@@ -83,30 +98,37 @@ bool joiners_ok(std::u32string_view label) {
             for (std::size_t j = 0; j < n; ++j) {
                 left_joins[j] = seen;
                 const int t = joining_type(label[j]);
-                if (t != UC_JOINING_TYPE_T) seen = (t == UC_JOINING_TYPE_L || t == UC_JOINING_TYPE_D);
+                if (t != UC_JOINING_TYPE_T)
+                    seen = (t == UC_JOINING_TYPE_L || t == UC_JOINING_TYPE_D);
             }
             seen = false;
             for (std::size_t j = n; j-- > 0;) {
                 right_joins[j] = seen;
                 const int t = joining_type(label[j]);
-                if (t != UC_JOINING_TYPE_T) seen = (t == UC_JOINING_TYPE_R || t == UC_JOINING_TYPE_D);
+                if (t != UC_JOINING_TYPE_T)
+                    seen = (t == UC_JOINING_TYPE_R || t == UC_JOINING_TYPE_D);
             }
             prepared = true;
         }
-        if (!left_joins[i] || !right_joins[i]) return false;
+        if (!left_joins[i] || !right_joins[i])
+            return false;
     }
     return true;
 }
 
-bool is_rtl(int c) { return c == UC_BIDI_R || c == UC_BIDI_AL || c == UC_BIDI_AN; }
+bool is_rtl(int c) {
+    return c == UC_BIDI_R || c == UC_BIDI_AL || c == UC_BIDI_AN;
+}
 
 // CheckBidi: the six conditions of RFC 5893, section 2.
 bool bidi_ok(std::u32string_view label) {
-    if (label.empty()) return true;
+    if (label.empty())
+        return true;
     const int first = bidi_class(label.front());
     std::size_t last_index = label.size();
     while (last_index > 0 && bidi_class(label[last_index - 1]) == UC_BIDI_NSM) --last_index;
-    if (last_index == 0) return false;
+    if (last_index == 0)
+        return false;
     const int last = bidi_class(label[last_index - 1]);
     if (first == UC_BIDI_R || first == UC_BIDI_AL) {
         bool has_en = false;
@@ -114,22 +136,41 @@ bool bidi_ok(std::u32string_view label) {
         for (char32_t cp : label) {
             const int c = bidi_class(cp);
             switch (c) {
-                case UC_BIDI_R: case UC_BIDI_AL: case UC_BIDI_ES: case UC_BIDI_CS: case UC_BIDI_ET:
-                case UC_BIDI_ON: case UC_BIDI_BN: case UC_BIDI_NSM:
+                case UC_BIDI_R:
+                case UC_BIDI_AL:
+                case UC_BIDI_ES:
+                case UC_BIDI_CS:
+                case UC_BIDI_ET:
+                case UC_BIDI_ON:
+                case UC_BIDI_BN:
+                case UC_BIDI_NSM:
                     break;
-                case UC_BIDI_EN: has_en = true; break;
-                case UC_BIDI_AN: has_an = true; break;
-                default: return false;
+                case UC_BIDI_EN:
+                    has_en = true;
+                    break;
+                case UC_BIDI_AN:
+                    has_an = true;
+                    break;
+                default:
+                    return false;
             }
         }
-        if (has_en && has_an) return false;
+        if (has_en && has_an)
+            return false;
         return last == UC_BIDI_R || last == UC_BIDI_AL || last == UC_BIDI_EN || last == UC_BIDI_AN;
     }
-    if (first != UC_BIDI_L) return false;
+    if (first != UC_BIDI_L)
+        return false;
     for (char32_t cp : label) {
         switch (bidi_class(cp)) {
-            case UC_BIDI_L: case UC_BIDI_EN: case UC_BIDI_ES: case UC_BIDI_CS: case UC_BIDI_ET:
-            case UC_BIDI_ON: case UC_BIDI_BN: case UC_BIDI_NSM:
+            case UC_BIDI_L:
+            case UC_BIDI_EN:
+            case UC_BIDI_ES:
+            case UC_BIDI_CS:
+            case UC_BIDI_ET:
+            case UC_BIDI_ON:
+            case UC_BIDI_BN:
+            case UC_BIDI_NSM:
                 break;
             default:
                 return false;
@@ -140,15 +181,21 @@ bool bidi_ok(std::u32string_view label) {
 
 // The validity criteria of UTS #46 section 4.1 that do not depend on the other labels.
 bool label_valid(std::u32string_view label, bool check_nfc) {
-    if (label.empty()) return true;
-    if (check_nfc && !is_trivially_nfc(label) && nfc(label) != label) return false;
+    if (label.empty())
+        return true;
+    if (check_nfc && !is_trivially_nfc(label) && nfc(label) != label)
+        return false;
     // With CheckHyphens off, a label still must not begin with "xn--".
-    if (label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-') return false;
-    if (is_mark(label.front())) return false;
+    if (label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-')
+        return false;
+    if (is_mark(label.front()))
+        return false;
     for (char32_t cp : label) {
-        if (cp == '.') return false;
+        if (cp == '.')
+            return false;
         const std::uint8_t status = lookup(cp).status;
-        if (status != kValid && status != kDeviation) return false;
+        if (status != kValid && status != kDeviation)
+            return false;
     }
     return joiners_ok(label);
 }
@@ -185,7 +232,8 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = normalized.find(U'.', start);
-        std::u32string label = normalized.substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
+        std::u32string label =
+            normalized.substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
         if (label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-') {
             std::string ascii;
             bool non_ascii = false;
@@ -202,9 +250,11 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
         } else if (!label_valid(label, false)) {
             error = true;
         }
-        if (error) return std::nullopt;
+        if (error)
+            return std::nullopt;
         labels.push_back(std::move(label));
-        if (dot == std::u32string::npos) break;
+        if (dot == std::u32string::npos)
+            break;
         start = dot + 1;
     }
 
@@ -215,7 +265,8 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
     }
     if (bidi_domain) {
         for (const auto& label : labels) {
-            if (!bidi_ok(label)) return std::nullopt;
+            if (!bidi_ok(label))
+                return std::nullopt;
         }
     }
 
@@ -223,12 +274,14 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
     std::string out;
     out.reserve(domain.size() + 8);
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (i != 0) out.push_back('.');
+        if (i != 0)
+            out.push_back('.');
         if (is_ascii(labels[i])) {
             for (char32_t cp : labels[i]) out.push_back(static_cast<char>(cp));
         } else {
             out.append("xn--");
-            if (!punycode_encode(labels[i], out)) return std::nullopt;
+            if (!punycode_encode(labels[i], out))
+                return std::nullopt;
         }
     }
     return out;

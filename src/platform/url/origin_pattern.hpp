@@ -15,7 +15,7 @@ class UrlPattern;
 }
 
 class OriginPattern {
-public:
+  public:
     // True when every component of the URL matches the pattern's.
     bool matches(const ParsedUrl& url) const;
     // The same for URL text; text that does not parse as a URL matches nothing.
@@ -23,7 +23,7 @@ public:
     // The pattern text, unchanged.
     const std::string& source() const noexcept { return source_; }
 
-private:
+  private:
     friend zuva::Result<OriginPattern> parse_origin_pattern(std::string_view pattern);
     std::string source_;
     // Shared, never changed after compiling: copying a pattern copies a reference.

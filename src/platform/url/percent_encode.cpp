@@ -6,7 +6,8 @@ std::string percent_decode(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 && hex_value(bytes[i + 2]) >= 0) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 &&
+            hex_value(bytes[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2])));
             i += 2;
         } else {
@@ -50,20 +51,26 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
             needed = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
             needed = 2;
-            if (b == 0xE0) lower = 0xA0;
-            if (b == 0xED) upper = 0x9F;
+            if (b == 0xE0)
+                lower = 0xA0;
+            if (b == 0xED)
+                upper = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
             needed = 3;
-            if (b == 0xF0) lower = 0x90;
-            if (b == 0xF4) upper = 0x8F;
+            if (b == 0xF0)
+                lower = 0x90;
+            if (b == 0xF4)
+                upper = 0x8F;
         } else {
             return false;
         }
         ++i;
         for (int k = 0; k < needed; ++k, ++i) {
-            if (i >= n) return false;
+            if (i >= n)
+                return false;
             const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c < lower || c > upper) return false;
+            if (c < lower || c > upper)
+                return false;
             lower = 0x80;
             upper = 0xBF;
         }

@@ -12,8 +12,10 @@ namespace zuva::url::detail {
 // A set of bytes to percent-encode. Every byte >= 0x80 is in every set: the parser feeds UTF-8, and
 // encoding each byte of a code point gives exactly the UTF-8 percent-encoding of that code point.
 class EncodeSet {
-public:
-    constexpr bool contains(unsigned char byte) const noexcept { return (bits_[byte >> 6] >> (byte & 63)) & 1U; }
+  public:
+    constexpr bool contains(unsigned char byte) const noexcept {
+        return (bits_[byte >> 6] >> (byte & 63)) & 1U;
+    }
     constexpr bool contains(char byte) const noexcept { return contains(static_cast<unsigned char>(byte)); }
 
     // The C0 control percent-encode set: C0 controls and everything above U+007E.
@@ -29,7 +31,7 @@ public:
         return set;
     }
 
-private:
+  private:
     constexpr void add(unsigned byte) noexcept { bits_[byte >> 6] |= std::uint64_t{1} << (byte & 63); }
     std::array<std::uint64_t, 4> bits_{};
 };
@@ -70,19 +72,30 @@ inline void append_encoded(std::string& out, std::string_view bytes, const Encod
 }
 
 constexpr int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // Percent-decoding of bytes: "%" followed by two hex digits becomes that byte, anything else stays.
 std::string percent_decode(std::string_view bytes);
 
-constexpr bool is_ascii_alpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_hex_digit(char c) noexcept { return hex_value(c) >= 0; }
-constexpr char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr bool is_ascii_alpha(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool is_ascii_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_hex_digit(char c) noexcept {
+    return hex_value(c) >= 0;
+}
+constexpr char ascii_lower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // UTF-8 decoding by the Encoding Standard: each maximal invalid subsequence becomes one U+FFFD.
 // Calls `emit(char32_t)` for each scalar value.
@@ -104,13 +117,17 @@ void decode_utf8(std::string_view bytes, Emit&& emit) {
                 needed = 1;
                 code_point = b & 0x1FU;
             } else if (b >= 0xE0 && b <= 0xEF) {
-                if (b == 0xE0) lower = 0xA0;
-                if (b == 0xED) upper = 0x9F;
+                if (b == 0xE0)
+                    lower = 0xA0;
+                if (b == 0xED)
+                    upper = 0x9F;
                 needed = 2;
                 code_point = b & 0xFU;
             } else if (b >= 0xF0 && b <= 0xF4) {
-                if (b == 0xF0) lower = 0x90;
-                if (b == 0xF4) upper = 0x8F;
+                if (b == 0xF0)
+                    lower = 0x90;
+                if (b == 0xF4)
+                    upper = 0x8F;
                 needed = 3;
                 code_point = b & 0x7U;
             } else {
@@ -137,7 +154,8 @@ void decode_utf8(std::string_view bytes, Emit&& emit) {
             needed = seen = 0;
         }
     }
-    if (needed != 0) emit(char32_t{0xFFFD});
+    if (needed != 0)
+        emit(char32_t{0xFFFD});
 }
 
 void append_utf8(std::string& out, char32_t code_point);

@@ -1,7 +1,7 @@
 #include "platform/url/punycode.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -29,25 +29,31 @@ std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
 }
 
 int digit_value(char c) {
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= '0' && c <= '9') return c - '0' + 26;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= '0' && c <= '9')
+        return c - '0' + 26;
     return -1;
 }
 
-char digit_char(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
-
-std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
-    if (k <= bias) return kTMin;
-    if (k >= bias + kTMax) return kTMax;
-    return k - bias;
+char digit_char(std::uint32_t d) {
+    return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
 }
 
+std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
+    if (k <= bias)
+        return kTMin;
+    if (k >= bias + kTMax)
+        return kTMax;
+    return k - bias;
+}
 
 // Counts over positions (a Fenwick tree), so that both directions run in O(n log n) instead of the
 // O(n^2) of the textbook loops: a hostile label can be a megabyte long.
 class PositionCounts {
-public:
+  public:
     explicit PositionCounts(std::size_t size) : tree_(size + 1, 0) {}
     void add(std::size_t position, int amount) {
         for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += amount;
@@ -73,7 +79,7 @@ public:
         return position;  // tree index position + 1, minus one for the 0-based position
     }
 
-private:
+  private:
     std::vector<std::int64_t> tree_;
 };
 
@@ -85,7 +91,8 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     std::size_t in = 0;
     if (delimiter != std::string_view::npos) {
         for (std::size_t j = 0; j < delimiter; ++j) {
-            if (static_cast<unsigned char>(input[j]) >= 0x80) return std::nullopt;
+            if (static_cast<unsigned char>(input[j]) >= 0x80)
+                return std::nullopt;
             basic.push_back(static_cast<char32_t>(input[j]));
         }
         in = delimiter + 1;
@@ -100,23 +107,30 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
         const std::uint32_t old_i = i;
         std::uint32_t w = 1;
         for (std::uint32_t k = kBase;; k += kBase) {
-            if (in >= input.size()) return std::nullopt;
+            if (in >= input.size())
+                return std::nullopt;
             const int digit = digit_value(input[in++]);
-            if (digit < 0) return std::nullopt;
+            if (digit < 0)
+                return std::nullopt;
             const auto d = static_cast<std::uint32_t>(digit);
-            if (d > (kMaxInt - i) / w) return std::nullopt;
+            if (d > (kMaxInt - i) / w)
+                return std::nullopt;
             i += d * w;
             const std::uint32_t t = threshold(k, bias);
-            if (d < t) break;
-            if (w > kMaxInt / (kBase - t)) return std::nullopt;
+            if (d < t)
+                break;
+            if (w > kMaxInt / (kBase - t))
+                return std::nullopt;
             w *= kBase - t;
         }
         const std::uint32_t points = length + 1;
         bias = adapt(i - old_i, points, old_i == 0);
-        if (i / points > kMaxInt - n) return std::nullopt;
+        if (i / points > kMaxInt - n)
+            return std::nullopt;
         n += i / points;
         i %= points;
-        if (n < 0x80 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
+        if (n < 0x80 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF))
+            return std::nullopt;
         inserts.emplace_back(static_cast<char32_t>(n), i);
         ++length;
         ++i;
@@ -154,13 +168,16 @@ bool punycode_encode(std::u32string_view input, std::string& out) {
             order.push_back(static_cast<std::uint32_t>(p));
         }
     }
-    if (basic > 0) out.push_back('-');
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return input[a] < input[b]; });
+    if (basic > 0)
+        out.push_back('-');
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return input[a] < input[b]; });
 
     auto emit = [&out](std::uint64_t q, std::uint32_t bias) {
         for (std::uint32_t k = kBase;; k += kBase) {
             const std::uint32_t t = threshold(k, bias);
-            if (q < t) break;
+            if (q < t)
+                break;
             out.push_back(digit_char(static_cast<std::uint32_t>(t + (q - t) % (kBase - t))));
             q = (q - t) / (kBase - t);
         }
@@ -174,7 +191,8 @@ bool punycode_encode(std::u32string_view input, std::string& out) {
     while (next < order.size()) {
         const char32_t m = input[order[next]];
         delta += (m - n) * (handled + 1);
-        if (delta > kMaxInt) return false;
+        if (delta > kMaxInt)
+            return false;
         n = m;
         // Every occurrence of m, in position order; between two of them, delta counts the
         // characters already handled (all smaller than m).
@@ -184,9 +202,11 @@ bool punycode_encode(std::u32string_view input, std::string& out) {
         for (std::size_t g = next; g < group_end; ++g) {
             const std::uint32_t p = order[g];
             delta += handled_before.before(p) - (g == next ? 0 : handled_before.before(previous + 1));
-            if (delta > kMaxInt) return false;
+            if (delta > kMaxInt)
+                return false;
             emit(delta, bias);
-            bias = adapt(static_cast<std::uint32_t>(delta), static_cast<std::uint32_t>(handled + 1), handled == basic);
+            bias = adapt(static_cast<std::uint32_t>(delta), static_cast<std::uint32_t>(handled + 1),
+                         handled == basic);
             delta = 0;
             ++handled;
             previous = p;

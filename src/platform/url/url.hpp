@@ -21,7 +21,7 @@ class UrlParser;
 enum class HostKind : std::uint8_t { kNone, kEmpty, kDomain, kIpv4, kIpv6, kOpaque };
 
 class ParsedUrl {
-public:
+  public:
     ParsedUrl() = default;
 
     std::string_view scheme() const noexcept { return std::string_view(href_).substr(0, scheme_end_); }
@@ -56,7 +56,7 @@ public:
     bool has_host() const noexcept { return host_kind_ != HostKind::kNone; }
     bool has_credentials() const noexcept { return host_start_ > scheme_end_ + 3 && has_host(); }
 
-private:
+  private:
     friend class detail::UrlParser;
     static constexpr std::uint32_t kAbsent = UINT32_MAX;
 
@@ -64,17 +64,19 @@ private:
         return std::string_view(href_).substr(begin, end - begin);
     }
     std::uint32_t path_end() const noexcept {
-        if (query_start_ != kAbsent) return query_start_;
-        if (fragment_start_ != kAbsent) return fragment_start_;
+        if (query_start_ != kAbsent)
+            return query_start_;
+        if (fragment_start_ != kAbsent)
+            return fragment_start_;
         return static_cast<std::uint32_t>(href_.size());
     }
 
     std::string href_;
-    std::uint32_t scheme_end_ = 0;      // index of the ":" after the scheme
-    std::uint32_t username_end_ = 0;    // the username runs from scheme_end_ + 3 to here
-    std::uint32_t host_start_ = 0;      // just after "//" or after the "@" of the user information
+    std::uint32_t scheme_end_ = 0;    // index of the ":" after the scheme
+    std::uint32_t username_end_ = 0;  // the username runs from scheme_end_ + 3 to here
+    std::uint32_t host_start_ = 0;    // just after "//" or after the "@" of the user information
     std::uint32_t host_end_ = 0;
-    std::uint32_t path_start_ = 0;      // after the port, and after a "/." that keeps "//" paths apart
+    std::uint32_t path_start_ = 0;            // after the port, and after a "/." that keeps "//" paths apart
     std::uint32_t query_start_ = kAbsent;     // index of "?"
     std::uint32_t fragment_start_ = kAbsent;  // index of "#"
     std::int32_t port_ = -1;

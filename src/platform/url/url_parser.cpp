@@ -19,18 +19,24 @@ enum class SchemeType : std::uint8_t { kNotSpecial, kHttp, kHttps, kWs, kWss, kF
 SchemeType scheme_type(std::string_view scheme) noexcept {
     switch (scheme.size()) {
         case 2:
-            if (scheme == "ws") return SchemeType::kWs;
+            if (scheme == "ws")
+                return SchemeType::kWs;
             break;
         case 3:
-            if (scheme == "wss") return SchemeType::kWss;
-            if (scheme == "ftp") return SchemeType::kFtp;
+            if (scheme == "wss")
+                return SchemeType::kWss;
+            if (scheme == "ftp")
+                return SchemeType::kFtp;
             break;
         case 4:
-            if (scheme == "http") return SchemeType::kHttp;
-            if (scheme == "file") return SchemeType::kFile;
+            if (scheme == "http")
+                return SchemeType::kHttp;
+            if (scheme == "file")
+                return SchemeType::kFile;
             break;
         case 5:
-            if (scheme == "https") return SchemeType::kHttps;
+            if (scheme == "https")
+                return SchemeType::kHttps;
             break;
         default:
             break;
@@ -53,17 +59,16 @@ int default_port_of(SchemeType type) noexcept {
     }
 }
 
-constexpr bool is_c0_or_space(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
-constexpr bool is_tab_or_newline(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
-
 constexpr bool is_windows_drive_letter(std::string_view s) noexcept {
     return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 // "starts with a Windows drive letter"
 constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
-    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
-    if (s.size() == 2) return true;
+    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2)))
+        return false;
+    if (s.size() == 2)
+        return true;
     const char c = s[2];
     return c == '/' || c == '\\' || c == '?' || c == '#';
 }
@@ -90,7 +95,8 @@ bool is_double_dot(std::string_view s) noexcept {
         }
         return false;
     };
-    if (s.size() != 2 && s.size() != 4 && s.size() != 6) return false;
+    if (s.size() != 2 && s.size() != 4 && s.size() != 6)
+        return false;
     std::size_t i = 0;
     return dot_at(i) && dot_at(i) && i == s.size();
 }
@@ -98,12 +104,12 @@ bool is_double_dot(std::string_view s) noexcept {
 }  // namespace
 
 class UrlParser {
-public:
+  public:
     UrlParser(std::string_view input, const ParsedUrl* base) : in_(input), base_(base) {}
 
     zuva::Result<ParsedUrl> run();
 
-private:
+  private:
     enum class State : std::uint8_t {
         kSchemeStart,
         kScheme,
@@ -132,7 +138,9 @@ private:
     // against 0 without checking at_end()).
     bool at_end() const noexcept { return pos_ >= in_.size(); }
     char c() const noexcept { return pos_ < in_.size() ? in_[pos_] : '\0'; }
-    bool remaining_starts_with(char ch) const noexcept { return pos_ + 1 < in_.size() && in_[pos_ + 1] == ch; }
+    bool remaining_starts_with(char ch) const noexcept {
+        return pos_ + 1 < in_.size() && in_[pos_ + 1] == ch;
+    }
     bool is_slash(char ch) const noexcept { return ch == '/' || (url_.special_ && ch == '\\'); }
 
     std::uint32_t size() const noexcept { return static_cast<std::uint32_t>(out().size()); }
@@ -181,7 +189,6 @@ private:
     State state_ = State::kSchemeStart;
     bool path_started_ = false;
     bool failed_ = false;
-    bool file_host_is_path_ = false;
     std::uint32_t segments_ = 0;
 };
 
@@ -198,7 +205,8 @@ void UrlParser::copy_base_scheme() {
 
 // url's username, password, host and port become base's.
 void UrlParser::copy_base_authority() {
-    if (base_->host_kind_ == HostKind::kNone) return;
+    if (base_->host_kind_ == HostKind::kNone)
+        return;
     // Offsets move from base's buffer to ours; the schemes are equal, but do not rely on it.
     const std::uint32_t shift = size() - (base_->scheme_end_ + 1);
     out().append(base_->href_, static_cast<std::size_t>(base_->scheme_end_) + 1,
@@ -234,8 +242,10 @@ void UrlParser::write_empty_host() {
 // "shorten a URL's path"
 void UrlParser::shorten_path() {
     const std::string_view path = std::string_view(out()).substr(url_.path_start_);
-    if (type_ == SchemeType::kFile && segments_ == 1 && first_segment_is_normalized_drive(path)) return;
-    if (segments_ == 0) return;
+    if (type_ == SchemeType::kFile && segments_ == 1 && first_segment_is_normalized_drive(path))
+        return;
+    if (segments_ == 0)
+        return;
     out().resize(url_.path_start_ + path.rfind('/'));
     --segments_;
 }
@@ -282,7 +292,8 @@ zuva::Result<ParsedUrl> UrlParser::run() {
             }
 
             case State::kNoScheme:
-                if (base_ == nullptr || (base_->opaque_path_ && (at_end() || c() != '#'))) return Error("invalid URL");
+                if (base_ == nullptr || (base_->opaque_path_ && (at_end() || c() != '#')))
+                    return Error("invalid URL");
                 if (base_->opaque_path_) {
                     // Same scheme, path and query as base; the fragment follows.
                     copy_base_scheme();
@@ -356,7 +367,8 @@ zuva::Result<ParsedUrl> UrlParser::run() {
                 break;
 
             case State::kSpecialAuthoritySlashes:
-                if (c() == '/' && remaining_starts_with('/')) pos_ += 2;
+                if (c() == '/' && remaining_starts_with('/'))
+                    pos_ += 2;
                 state_ = State::kSpecialAuthorityIgnoreSlashes;
                 break;
 
@@ -366,16 +378,19 @@ zuva::Result<ParsedUrl> UrlParser::run() {
                 break;
 
             case State::kAuthority:
-                if (!authority_state()) return Error("invalid URL");
+                if (!authority_state())
+                    return Error("invalid URL");
                 state_ = State::kHost;
                 break;
 
             case State::kHost:
-                if (!host_state()) return Error("invalid URL");
+                if (!host_state())
+                    return Error("invalid URL");
                 break;
 
             case State::kPort:
-                if (!port_state()) return Error("invalid URL");
+                if (!port_state())
+                    return Error("invalid URL");
                 state_ = State::kPathStart;
                 break;
 
@@ -436,13 +451,15 @@ zuva::Result<ParsedUrl> UrlParser::run() {
 
             case State::kFileHost:
                 file_host_state();
-                if (failed_) return Error("invalid URL");
+                if (failed_)
+                    return Error("invalid URL");
                 break;
 
             case State::kPathStart:
                 begin_path();
                 if (url_.special_) {
-                    if (!at_end() && (c() == '/' || c() == '\\')) ++pos_;
+                    if (!at_end() && (c() == '/' || c() == '\\'))
+                        ++pos_;
                     state_ = State::kPath;
                 } else if (at_end()) {
                     state_ = State::kDone;
@@ -455,7 +472,8 @@ zuva::Result<ParsedUrl> UrlParser::run() {
                     ++pos_;
                     state_ = State::kFragment;
                 } else {
-                    if (c() == '/') ++pos_;
+                    if (c() == '/')
+                        ++pos_;
                     state_ = State::kPath;
                 }
                 break;
@@ -501,13 +519,16 @@ bool UrlParser::authority_state() {
         if (colon != std::string_view::npos) {
             out().push_back(':');
             append_encoded(out(), userinfo.substr(colon + 1), kUserinfoSet);
-            if (size() == url_.username_end_ + 1) out().pop_back();  // empty password
+            if (size() == url_.username_end_ + 1)
+                out().pop_back();  // empty password
         }
-        if (size() != username_start) out().push_back('@');
+        if (size() != username_start)
+            out().push_back('@');
         pos_ += at + 1;
         // "If atSignSeen is true and buffer is the empty string, host-missing validation error,
         // return failure."
-        if (pos_ == end) return false;
+        if (pos_ == end)
+            return false;
     } else {
         url_.username_end_ = username_start;
     }
@@ -522,17 +543,23 @@ bool UrlParser::host_state() {
     std::size_t end = pos_;
     for (; end < in_.size(); ++end) {
         const char ch = in_[end];
-        if (ch == ':' && !inside_brackets) break;
-        if (is_slash(ch) || ch == '?' || ch == '#') break;
-        if (ch == '[') inside_brackets = true;
-        if (ch == ']') inside_brackets = false;
+        if (ch == ':' && !inside_brackets)
+            break;
+        if (is_slash(ch) || ch == '?' || ch == '#')
+            break;
+        if (ch == '[')
+            inside_brackets = true;
+        if (ch == ']')
+            inside_brackets = false;
     }
     const std::string_view buffer = in_.substr(pos_, end - pos_);
     const bool colon = end < in_.size() && in_[end] == ':';
-    if (buffer.empty() && (colon || url_.special_)) return false;
+    if (buffer.empty() && (colon || url_.special_))
+        return false;
     url_.host_start_ = size();
     const auto kind = parse_host(buffer, !url_.special_, out());
-    if (!kind) return false;
+    if (!kind)
+        return false;
     url_.host_kind_ = *kind;
     url_.host_end_ = size();
     pos_ = colon ? end + 1 : end;
@@ -548,9 +575,11 @@ bool UrlParser::port_state() {
         value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(in_[end] - '0'), 100000);
         ++end;
     }
-    if (end < in_.size() && !is_slash(in_[end]) && in_[end] != '?' && in_[end] != '#') return false;
+    if (end < in_.size() && !is_slash(in_[end]) && in_[end] != '?' && in_[end] != '#')
+        return false;
     if (end > pos_) {
-        if (value > 65535) return false;
+        if (value > 65535)
+            return false;
         if (static_cast<int>(value) != default_port_of(type_)) {
             url_.port_ = static_cast<std::int32_t>(value);
             out().push_back(':');
@@ -563,7 +592,8 @@ bool UrlParser::port_state() {
 
 void UrlParser::file_host_state() {
     std::size_t end = pos_;
-    while (end < in_.size() && in_[end] != '/' && in_[end] != '\\' && in_[end] != '?' && in_[end] != '#') ++end;
+    while (end < in_.size() && in_[end] != '/' && in_[end] != '\\' && in_[end] != '?' && in_[end] != '#')
+        ++end;
     const std::string_view buffer = in_.substr(pos_, end - pos_);
     write_empty_host();
     if (is_windows_drive_letter(buffer)) {
@@ -671,7 +701,8 @@ void UrlParser::opaque_path_state() {
 
 void UrlParser::query_state() {
     std::size_t end = in_.find('#', pos_);
-    if (end == std::string_view::npos) end = in_.size();
+    if (end == std::string_view::npos)
+        end = in_.size();
     append_encoded(out(), in_.substr(pos_, end - pos_), url_.special_ ? kSpecialQuerySet : kQuerySet);
     pos_ = end;
     if (at_end()) {
@@ -697,8 +728,10 @@ void UrlParser::finish() {
         out().compare(url_.path_start_, 2, "//") == 0) {
         out().insert(url_.path_start_, "/.");
         url_.path_start_ += 2;
-        if (url_.query_start_ != ParsedUrl::kAbsent) url_.query_start_ += 2;
-        if (url_.fragment_start_ != ParsedUrl::kAbsent) url_.fragment_start_ += 2;
+        if (url_.query_start_ != ParsedUrl::kAbsent)
+            url_.query_start_ += 2;
+        if (url_.fragment_start_ != ParsedUrl::kAbsent)
+            url_.fragment_start_ += 2;
     }
     if (url_.host_kind_ == HostKind::kNone) {
         url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.scheme_end_ + 1;
@@ -742,7 +775,8 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
     if (has_tab_or_newline) {
         storage.reserve(text.size());
         for (char ch : text) {
-            if (ch != '\t' && ch != '\n' && ch != '\r') storage.push_back(ch);
+            if (ch != '\t' && ch != '\n' && ch != '\r')
+                storage.push_back(ch);
         }
         text = storage;
     }
@@ -762,6 +796,8 @@ zuva::Result<ParsedUrl> parse_url(std::string_view input, const ParsedUrl* base)
     return detail::UrlParser(text, base).run();
 }
 
-int default_port(std::string_view scheme) noexcept { return detail::default_port_of(detail::scheme_type(scheme)); }
+int default_port(std::string_view scheme) noexcept {
+    return detail::default_port_of(detail::scheme_type(scheme));
+}
 
 }  // namespace zuva::url

@@ -20,7 +20,16 @@ using detail::append_utf8;
 // ---- Tokenizer --------------------------------------------------------------------------------
 
 enum class TokenType : std::uint8_t {
-    kOpen, kClose, kRegexp, kName, kChar, kEscapedChar, kOtherModifier, kAsterisk, kEnd, kInvalidChar
+    kOpen,
+    kClose,
+    kRegexp,
+    kName,
+    kChar,
+    kEscapedChar,
+    kOtherModifier,
+    kAsterisk,
+    kEnd,
+    kInvalidChar
 };
 
 struct Token {
@@ -46,13 +55,16 @@ std::string to_utf8(std::u32string_view text) {
 }
 
 bool is_name_code_point(char32_t cp, bool first) {
-    if (cp == '$' || cp == '_') return true;
+    if (cp == '$' || cp == '_')
+        return true;
     if (cp < 0x80) {
         const char c = static_cast<char>(cp);
         return detail::is_ascii_alpha(c) || (!first && detail::is_ascii_digit(c));
     }
-    if (!first && (cp == 0x200C || cp == 0x200D)) return true;
-    return first ? uc_is_property_id_start(static_cast<ucs4_t>(cp)) : uc_is_property_id_continue(static_cast<ucs4_t>(cp));
+    if (!first && (cp == 0x200C || cp == 0x200D))
+        return true;
+    return first ? uc_is_property_id_start(static_cast<ucs4_t>(cp))
+                 : uc_is_property_id_continue(static_cast<ucs4_t>(cp));
 }
 
 zuva::Result<std::vector<Token>> tokenize(const std::u32string& input, Policy policy) {
@@ -64,7 +76,8 @@ zuva::Result<std::vector<Token>> tokenize(const std::u32string& input, Policy po
         index = next;
     };
     auto error = [&](std::size_t next, std::size_t value_pos) -> bool {
-        if (policy == Policy::kStrict) return false;
+        if (policy == Policy::kStrict)
+            return false;
         add(TokenType::kInvalidChar, next, value_pos, next - value_pos);
         return true;
     };
@@ -78,7 +91,8 @@ zuva::Result<std::vector<Token>> tokenize(const std::u32string& input, Policy po
             add(TokenType::kOtherModifier, next, index, 1);
         } else if (cp == '\\') {
             if (index == length - 1) {
-                if (!error(next, index)) return invalid;
+                if (!error(next, index))
+                    return invalid;
                 continue;
             }
             add(TokenType::kEscapedChar, next + 1, next, 1);
@@ -90,7 +104,8 @@ zuva::Result<std::vector<Token>> tokenize(const std::u32string& input, Policy po
             std::size_t position = next;
             while (position < length && is_name_code_point(input[position], position == next)) ++position;
             if (position == next) {
-                if (!error(next, index)) return invalid;
+                if (!error(next, index))
+                    return invalid;
                 continue;
             }
             add(TokenType::kName, position, next, position - next);
@@ -127,7 +142,8 @@ zuva::Result<std::vector<Token>> tokenize(const std::u32string& input, Policy po
                 ++position;
             }
             if (failed || depth != 0 || position - next - 1 == 0) {
-                if (!error(next, index)) return invalid;
+                if (!error(next, index))
+                    return invalid;
                 continue;
             }
             add(TokenType::kRegexp, position, next, position - next - 1);
@@ -153,9 +169,11 @@ constexpr Options kPathnameOptions{'/', '/'};
 using Callback = zuva::Result<std::string> (*)(std::string_view);
 
 zuva::Result<std::string> canonicalize_protocol(std::string_view value) {
-    if (value.empty()) return std::string();
+    if (value.empty())
+        return std::string();
     auto url = parse_url(std::string(value) + "://dummy.invalid/");
-    if (!url.ok()) return Error("invalid protocol in pattern");
+    if (!url.ok())
+        return Error("invalid protocol in pattern");
     return std::string(url->scheme());
 }
 
@@ -167,18 +185,24 @@ zuva::Result<std::string> canonicalize_userinfo(std::string_view value) {
 
 // The hostname state with a state override: the host ends at "/", "?", "#" or "\"; a ":" fails.
 zuva::Result<std::string> canonicalize_hostname(std::string_view value) {
-    if (value.empty()) return std::string();
+    if (value.empty())
+        return std::string();
     const std::size_t end = value.find_first_of("/?#\\");
     const std::string_view host = value.substr(0, end);
     bool inside_brackets = false;
     for (char c : host) {
-        if (c == '[') inside_brackets = true;
-        if (c == ']') inside_brackets = false;
-        if (c == ':' && !inside_brackets) return Error("invalid hostname in pattern");
+        if (c == '[')
+            inside_brackets = true;
+        if (c == ']')
+            inside_brackets = false;
+        if (c == ':' && !inside_brackets)
+            return Error("invalid hostname in pattern");
     }
-    if (host.empty()) return Error("invalid hostname in pattern");
+    if (host.empty())
+        return Error("invalid hostname in pattern");
     std::string out;
-    if (!detail::parse_host(host, false, out)) return Error("invalid hostname in pattern");
+    if (!detail::parse_host(host, false, out))
+        return Error("invalid hostname in pattern");
     return out;
 }
 
@@ -194,22 +218,26 @@ zuva::Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
 }
 
 zuva::Result<std::string> canonicalize_port(std::string_view value) {
-    if (value.empty()) return std::string();
+    if (value.empty())
+        return std::string();
     std::size_t end = 0;
     std::uint32_t port = 0;
     while (end < value.size() && detail::is_ascii_digit(value[end])) {
         port = std::min<std::uint32_t>(port * 10 + static_cast<std::uint32_t>(value[end] - '0'), 100000);
         ++end;
     }
-    if (end != value.size() || port > 65535) return Error("invalid port in pattern");
+    if (end != value.size() || port > 65535)
+        return Error("invalid port in pattern");
     return std::to_string(port);
 }
 
 zuva::Result<std::string> canonicalize_pathname(std::string_view value) {
-    if (value.empty()) return std::string();
+    if (value.empty())
+        return std::string();
     const bool leading_slash = value.front() == '/';
     std::string text = "https://dummy.invalid";
-    if (!leading_slash) text += "/-";
+    if (!leading_slash)
+        text += "/-";
     for (char c : value) {
         // With a state override, "?" and "#" do not end the path: they are encoded in it.
         if (c == '?') {
@@ -221,9 +249,11 @@ zuva::Result<std::string> canonicalize_pathname(std::string_view value) {
         }
     }
     auto url = parse_url(text);
-    if (!url.ok()) return Error("invalid pathname in pattern");
+    if (!url.ok())
+        return Error("invalid pathname in pattern");
     std::string path = url->pathname();
-    if (!leading_slash) path.erase(0, 2);
+    if (!leading_slash)
+        path.erase(0, 2);
     return path;
 }
 
@@ -248,32 +278,37 @@ zuva::Result<std::string> canonicalize_hash(std::string_view value) {
 // ---- Pattern parser ----------------------------------------------------------------------------
 
 class PatternParser {
-public:
+  public:
     PatternParser(std::vector<Token> tokens, Options options, Callback callback)
         : tokens_(std::move(tokens)), options_(options), callback_(callback) {}
 
     zuva::Result<std::vector<Part>> parse();
 
-private:
+  private:
     const Token* try_consume(TokenType type) {
-        if (tokens_[index_].type != type) return nullptr;
+        if (tokens_[index_].type != type)
+            return nullptr;
         return &tokens_[index_++];
     }
     const Token* try_consume_modifier() {
-        if (const Token* t = try_consume(TokenType::kOtherModifier)) return t;
+        if (const Token* t = try_consume(TokenType::kOtherModifier))
+            return t;
         return try_consume(TokenType::kAsterisk);
     }
     const Token* try_consume_regexp_or_wildcard(const Token* name) {
         const Token* t = try_consume(TokenType::kRegexp);
-        if (name == nullptr && t == nullptr) t = try_consume(TokenType::kAsterisk);
+        if (name == nullptr && t == nullptr)
+            t = try_consume(TokenType::kAsterisk);
         return t;
     }
     std::u32string consume_text() {
         std::u32string text;
         while (true) {
             const Token* t = try_consume(TokenType::kChar);
-            if (t == nullptr) t = try_consume(TokenType::kEscapedChar);
-            if (t == nullptr) return text;
+            if (t == nullptr)
+                t = try_consume(TokenType::kEscapedChar);
+            if (t == nullptr)
+                return text;
             text += t->value;
         }
     }
@@ -291,9 +326,11 @@ private:
 };
 
 zuva::Status PatternParser::flush_pending() {
-    if (pending_.empty()) return {};
+    if (pending_.empty())
+        return {};
     auto encoded = callback_(to_utf8(pending_));
-    if (!encoded.ok()) return std::move(encoded).error();
+    if (!encoded.ok())
+        return std::move(encoded).error();
     pending_.clear();
     Part part;
     part.type = PartType::kFixedText;
@@ -302,8 +339,9 @@ zuva::Status PatternParser::flush_pending() {
     return {};
 }
 
-zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name, const Token* regexp_or_wildcard,
-                                     std::u32string suffix, const Token* modifier_token) {
+zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
+                                     const Token* regexp_or_wildcard, std::u32string suffix,
+                                     const Token* modifier_token) {
     Modifier modifier = Modifier::kNone;
     if (modifier_token != nullptr) {
         const char32_t m = modifier_token->value.front();
@@ -313,11 +351,14 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name, c
         pending_ += prefix;
         return {};
     }
-    if (auto s = flush_pending(); !s.ok()) return s;
+    if (auto s = flush_pending(); !s.ok())
+        return s;
     if (name == nullptr && regexp_or_wildcard == nullptr) {
-        if (prefix.empty()) return {};
+        if (prefix.empty())
+            return {};
         auto encoded = callback_(to_utf8(prefix));
-        if (!encoded.ok()) return std::move(encoded).error();
+        if (!encoded.ok())
+            return std::move(encoded).error();
         Part part;
         part.type = PartType::kFixedText;
         part.value = std::move(encoded).value();
@@ -354,12 +395,15 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name, c
         part.name = std::to_string(next_numeric_name_++);
     }
     for (const Part& p : parts_) {
-        if (p.type != PartType::kFixedText && p.name == part.name) return Error("duplicate group name in pattern");
+        if (p.type != PartType::kFixedText && p.name == part.name)
+            return Error("duplicate group name in pattern");
     }
     auto encoded_prefix = callback_(to_utf8(prefix));
-    if (!encoded_prefix.ok()) return std::move(encoded_prefix).error();
+    if (!encoded_prefix.ok())
+        return std::move(encoded_prefix).error();
     auto encoded_suffix = callback_(to_utf8(suffix));
-    if (!encoded_suffix.ok()) return std::move(encoded_suffix).error();
+    if (!encoded_suffix.ok())
+        return std::move(encoded_suffix).error();
     part.prefix = std::move(encoded_prefix).value();
     part.suffix = std::move(encoded_suffix).value();
     parts_.push_back(std::move(part));
@@ -374,11 +418,13 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
         const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name);
         if (name != nullptr || regexp_or_wildcard != nullptr) {
             std::u32string prefix = char_token != nullptr ? char_token->value : std::u32string();
-            if (!prefix.empty() && (options_.prefix == 0 || prefix != std::u32string(1, static_cast<char32_t>(options_.prefix)))) {
+            if (!prefix.empty() && (options_.prefix == 0 ||
+                                    prefix != std::u32string(1, static_cast<char32_t>(options_.prefix)))) {
                 pending_ += prefix;
                 prefix.clear();
             }
-            if (auto s = flush_pending(); !s.ok()) return std::move(s).error();
+            if (auto s = flush_pending(); !s.ok())
+                return std::move(s).error();
             const Token* modifier = try_consume_modifier();
             if (auto s = add_part(std::move(prefix), name, regexp_or_wildcard, {}, modifier); !s.ok()) {
                 return std::move(s).error();
@@ -386,7 +432,8 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
             continue;
         }
         const Token* fixed = char_token;
-        if (fixed == nullptr) fixed = try_consume(TokenType::kEscapedChar);
+        if (fixed == nullptr)
+            fixed = try_consume(TokenType::kEscapedChar);
         if (fixed != nullptr) {
             pending_ += fixed->value;
             continue;
@@ -396,15 +443,19 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
             const Token* group_name = try_consume(TokenType::kName);
             const Token* group_regexp = try_consume_regexp_or_wildcard(group_name);
             std::u32string suffix = consume_text();
-            if (try_consume(TokenType::kClose) == nullptr) return invalid;
+            if (try_consume(TokenType::kClose) == nullptr)
+                return invalid;
             const Token* modifier = try_consume_modifier();
-            if (auto s = add_part(std::move(prefix), group_name, group_regexp, std::move(suffix), modifier); !s.ok()) {
+            if (auto s = add_part(std::move(prefix), group_name, group_regexp, std::move(suffix), modifier);
+                !s.ok()) {
                 return std::move(s).error();
             }
             continue;
         }
-        if (auto s = flush_pending(); !s.ok()) return std::move(s).error();
-        if (try_consume(TokenType::kEnd) == nullptr) return invalid;
+        if (auto s = flush_pending(); !s.ok())
+            return std::move(s).error();
+        if (try_consume(TokenType::kEnd) == nullptr)
+            return invalid;
     }
     return std::move(parts_);
 }
@@ -413,26 +464,33 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
 
 void escape_pattern_string(std::string_view text, std::string& out) {
     for (char c : text) {
-        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) out.push_back('\\');
+        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos)
+            out.push_back('\\');
         out.push_back(c);
     }
 }
 
 const char* modifier_text(Modifier m) {
     switch (m) {
-        case Modifier::kOptional: return "?";
-        case Modifier::kZeroOrMore: return "*";
-        case Modifier::kOneOrMore: return "+";
-        default: return "";
+        case Modifier::kOptional:
+            return "?";
+        case Modifier::kZeroOrMore:
+            return "*";
+        case Modifier::kOneOrMore:
+            return "+";
+        default:
+            return "";
     }
 }
 
 bool first_is_name_code_point(std::string_view text) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     char32_t first = 0;
     bool got = false;
     detail::decode_utf8(text, [&](char32_t cp) {
-        if (!got) first = cp;
+        if (!got)
+            first = cp;
         got = true;
     });
     return is_name_code_point(first, false);
@@ -440,7 +498,8 @@ bool first_is_name_code_point(std::string_view text) {
 
 std::string generate_pattern_string(const std::vector<Part>& parts, Options options) {
     std::string result;
-    const std::string segment_regexp = options.delimiter != 0 ? std::string("[^\\") + options.delimiter + "]+?" : "[^]+?";
+    const std::string segment_regexp =
+        options.delimiter != 0 ? std::string("[^\\") + options.delimiter + "]+?" : "[^]+?";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Part& part = parts[i];
         const Part* previous = i > 0 ? &parts[i - 1] : nullptr;
@@ -457,21 +516,26 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
             continue;
         }
         const bool custom_name = !detail::is_ascii_digit(part.name.front());
-        const std::string prefix_code_point = options.prefix != 0 ? std::string(1, options.prefix) : std::string();
-        bool needs_grouping = !part.suffix.empty() || (!part.prefix.empty() && part.prefix != prefix_code_point);
-        if (!needs_grouping && custom_name && part.type == PartType::kSegmentWildcard && part.modifier == Modifier::kNone &&
-            next != nullptr && next->prefix.empty() && next->suffix.empty()) {
+        const std::string prefix_code_point =
+            options.prefix != 0 ? std::string(1, options.prefix) : std::string();
+        bool needs_grouping =
+            !part.suffix.empty() || (!part.prefix.empty() && part.prefix != prefix_code_point);
+        if (!needs_grouping && custom_name && part.type == PartType::kSegmentWildcard &&
+            part.modifier == Modifier::kNone && next != nullptr && next->prefix.empty() &&
+            next->suffix.empty()) {
             if (next->type == PartType::kFixedText) {
                 needs_grouping = first_is_name_code_point(next->value);
             } else {
                 needs_grouping = detail::is_ascii_digit(next->name.front());
             }
         }
-        if (!needs_grouping && part.prefix.empty() && previous != nullptr && previous->type == PartType::kFixedText &&
-            !previous->value.empty() && options.prefix != 0 && previous->value.back() == options.prefix) {
+        if (!needs_grouping && part.prefix.empty() && previous != nullptr &&
+            previous->type == PartType::kFixedText && !previous->value.empty() && options.prefix != 0 &&
+            previous->value.back() == options.prefix) {
             needs_grouping = true;
         }
-        if (needs_grouping) result += '{';
+        if (needs_grouping)
+            result += '{';
         escape_pattern_string(part.prefix, result);
         if (custom_name) {
             result += ':';
@@ -482,8 +546,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
         } else if (part.type == PartType::kSegmentWildcard && !custom_name) {
             result += '(' + segment_regexp + ')';
         } else if (part.type == PartType::kFullWildcard) {
-            if (!custom_name && (previous == nullptr || previous->type == PartType::kFixedText ||
-                                 previous->modifier != Modifier::kNone || needs_grouping || !part.prefix.empty())) {
+            if (!custom_name &&
+                (previous == nullptr || previous->type == PartType::kFixedText ||
+                 previous->modifier != Modifier::kNone || needs_grouping || !part.prefix.empty())) {
                 result += '*';
             } else {
                 result += "(.*)";
@@ -494,7 +559,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
             result += '\\';
         }
         escape_pattern_string(part.suffix, result);
-        if (needs_grouping) result += '}';
+        if (needs_grouping)
+            result += '}';
         result += modifier_text(part.modifier);
     }
     return result;
@@ -505,20 +571,23 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
 // Walks the parts in the order a backtracking regular-expression engine tries the generated
 // expression: fixed text literally, "[^delimiter]+?" lazily, ".*" greedily, "?", "*" and "+" greedily.
 class Matcher {
-public:
+  public:
     Matcher(const std::vector<Part>& parts, char delimiter, std::string_view input)
         : parts_(parts), delimiter_(delimiter), in_(input), captures_(parts.size()) {}
 
     bool run() { return match(0, 0); }
-    const std::vector<std::optional<std::pair<std::size_t, std::size_t>>>& captures() const { return captures_; }
+    const std::vector<std::optional<std::pair<std::size_t, std::size_t>>>& captures() const {
+        return captures_;
+    }
 
-private:
+  private:
     bool starts_with(std::size_t pos, std::string_view text) const {
         return in_.size() - pos >= text.size() && in_.compare(pos, text.size(), text) == 0;
     }
     // The end of the run of non-delimiter characters from pos.
     std::size_t segment_end(std::size_t pos) const {
-        if (delimiter_ == 0) return in_.size();
+        if (delimiter_ == 0)
+            return in_.size();
         const std::size_t d = in_.find(delimiter_, pos);
         return d == std::string_view::npos ? in_.size() : d;
     }
@@ -529,19 +598,22 @@ private:
         if (part.type == PartType::kSegmentWildcard) {
             const std::size_t limit = segment_end(start);
             for (std::size_t end = start + 1; end <= limit; ++end) {
-                if (then(end)) return true;
+                if (then(end))
+                    return true;
             }
             return false;
         }
         for (std::size_t end = in_.size() + 1; end-- > start;) {
-            if (then(end)) return true;
+            if (then(end))
+                return true;
         }
         return false;
     }
 
     bool literal_repeat(std::size_t i, std::size_t pos) {
         const std::string& text = parts_[i].value;
-        if (!text.empty() && starts_with(pos, text) && literal_repeat(i, pos + text.size())) return true;
+        if (!text.empty() && starts_with(pos, text) && literal_repeat(i, pos + text.size()))
+            return true;
         return match(i + 1, pos);
     }
 
@@ -552,18 +624,21 @@ private:
             const std::size_t r = cur + part.suffix.size() + part.prefix.size();
             // An iteration must consume something, or the engine stops repeating.
             if (r > cur || part.type == PartType::kSegmentWildcard) {
-                if (each_wildcard_end(part, r, [&](std::size_t e) { return e > cur && group_repeat(i, start, e); })) {
+                if (each_wildcard_end(part, r,
+                                      [&](std::size_t e) { return e > cur && group_repeat(i, start, e); })) {
                     return true;
                 }
             }
         }
-        if (!starts_with(cur, part.suffix)) return false;
+        if (!starts_with(cur, part.suffix))
+            return false;
         captures_[i] = std::make_pair(start, cur);
         return match(i + 1, cur + part.suffix.size());
     }
 
     bool match(std::size_t i, std::size_t pos) {
-        if (i == parts_.size()) return pos == in_.size();
+        if (i == parts_.size())
+            return pos == in_.size();
         const Part& part = parts_[i];
         if (part.type == PartType::kFixedText) {
             const std::string& text = part.value;
@@ -586,13 +661,15 @@ private:
             const std::size_t start = pos + part.prefix.size();
             if (!repeated) {
                 matched = each_wildcard_end(part, start, [&](std::size_t end) {
-                    if (!starts_with(end, part.suffix)) return false;
+                    if (!starts_with(end, part.suffix))
+                        return false;
                     captures_[i] = std::make_pair(start, end);
                     return match(i + 1, end + part.suffix.size());
                 });
             } else if (part.prefix.empty() && part.suffix.empty()) {
                 // "((?:R)*)" or "((?:R)+)": repeated chunks of R cover any run, longest first.
-                const std::size_t limit = part.type == PartType::kSegmentWildcard ? segment_end(start) : in_.size();
+                const std::size_t limit =
+                    part.type == PartType::kSegmentWildcard ? segment_end(start) : in_.size();
                 const std::size_t shortest = part.modifier == Modifier::kOneOrMore ? start + 1 : start;
                 for (std::size_t end = limit + 1; end-- > shortest;) {
                     captures_[i] = std::make_pair(start, end);
@@ -602,11 +679,14 @@ private:
                     }
                 }
             } else {
-                matched = each_wildcard_end(part, start, [&](std::size_t end) { return group_repeat(i, start, end); });
+                matched = each_wildcard_end(part, start,
+                                            [&](std::size_t end) { return group_repeat(i, start, end); });
             }
         }
-        if (matched) return true;
-        if (!may_skip) return false;
+        if (matched)
+            return true;
+        if (!may_skip)
+            return false;
         captures_[i].reset();
         return match(i + 1, pos);
     }
@@ -622,20 +702,24 @@ bool is_special_scheme(std::string_view s) {
 }
 
 bool hostname_is_ipv6(std::string_view h) {
-    if (h.size() < 2) return false;
+    if (h.size() < 2)
+        return false;
     return h[0] == '[' || ((h[0] == '{' || h[0] == '\\') && h[1] == '[');
 }
 
 }  // namespace
 
 class Compiler {
-public:
-    static zuva::Result<ComponentPattern> compile(std::string_view input, Options options, Callback callback) {
+  public:
+    static zuva::Result<ComponentPattern> compile(std::string_view input, Options options,
+                                                  Callback callback) {
         auto tokens = tokenize(to_u32(input), Policy::kStrict);
-        if (!tokens.ok()) return std::move(tokens).error();
+        if (!tokens.ok())
+            return std::move(tokens).error();
         PatternParser parser(std::move(tokens).value(), options, callback);
         auto parts = parser.parse();
-        if (!parts.ok()) return std::move(parts).error();
+        if (!parts.ok())
+            return std::move(parts).error();
         ComponentPattern component;
         component.parts_ = std::move(parts).value();
         component.pattern_string_ = generate_pattern_string(component.parts_, options);
@@ -645,20 +729,24 @@ public:
 };
 
 bool ComponentPattern::has_regexp_groups() const noexcept {
-    return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.type == PartType::kRegexp; });
+    return std::any_of(parts_.begin(), parts_.end(),
+                       [](const Part& p) { return p.type == PartType::kRegexp; });
 }
 
 bool ComponentPattern::match(std::string_view input,
                              std::vector<std::pair<std::string, std::optional<std::string>>>* groups) const {
     Matcher matcher(parts_, delimiter_, input);
-    if (!matcher.run()) return false;
+    if (!matcher.run())
+        return false;
     if (groups != nullptr) {
         groups->clear();
         for (std::size_t i = 0; i < parts_.size(); ++i) {
-            if (parts_[i].type == PartType::kFixedText) continue;
+            if (parts_[i].type == PartType::kFixedText)
+                continue;
             const auto& capture = matcher.captures()[i];
             if (capture) {
-                groups->emplace_back(parts_[i].name, std::string(input.substr(capture->first, capture->second - capture->first)));
+                groups->emplace_back(parts_[i].name, std::string(input.substr(
+                                                         capture->first, capture->second - capture->first)));
             } else {
                 groups->emplace_back(parts_[i].name, std::nullopt);
             }
@@ -668,12 +756,18 @@ bool ComponentPattern::match(std::string_view input,
 }
 
 std::optional<std::array<ComponentResult, kComponentCount>> UrlPattern::exec(const ParsedUrl& url) const {
-    const std::array<std::string, kComponentCount> values = {
-        std::string(url.scheme()), std::string(url.username()), std::string(url.password()), url.hostname(),
-        url.port_text(), url.pathname(), std::string(url.query().value_or("")), std::string(url.fragment().value_or(""))};
+    const std::array<std::string, kComponentCount> values = {std::string(url.scheme()),
+                                                             std::string(url.username()),
+                                                             std::string(url.password()),
+                                                             url.hostname(),
+                                                             url.port_text(),
+                                                             url.pathname(),
+                                                             std::string(url.query().value_or("")),
+                                                             std::string(url.fragment().value_or(""))};
     std::array<ComponentResult, kComponentCount> result;
     for (std::size_t c = 0; c < kComponentCount; ++c) {
-        if (!components_[c].match(values[c], &result[c].groups)) return std::nullopt;
+        if (!components_[c].match(values[c], &result[c].groups))
+            return std::nullopt;
         result[c].input = values[c];
     }
     return result;
@@ -681,17 +775,19 @@ std::optional<std::array<ComponentResult, kComponentCount>> UrlPattern::exec(con
 
 std::optional<std::array<ComponentResult, kComponentCount>> UrlPattern::exec(std::string_view url) const {
     auto parsed = parse_url(url);
-    if (!parsed.ok()) return std::nullopt;
+    if (!parsed.ok())
+        return std::nullopt;
     return exec(parsed.value());
 }
 
 bool UrlPattern::test(const ParsedUrl& url) const {
     const std::array<std::string_view, kComponentCount> values = {
-        url.scheme(), url.username(), url.password(), url.host_view(), {}, url.path_view(),
-        url.query().value_or(""), url.fragment().value_or("")};
+        url.scheme(), url.username(),  url.password(),           url.host_view(),
+        {},           url.path_view(), url.query().value_or(""), url.fragment().value_or("")};
     for (std::size_t c = 0; c < kComponentCount; ++c) {
         if (c == static_cast<std::size_t>(Component::kPort)) {
-            if (!components_[c].match(url.port_text())) return false;
+            if (!components_[c].match(url.port_text()))
+                return false;
         } else if (!components_[c].match(values[c])) {
             return false;
         }
@@ -704,21 +800,33 @@ bool UrlPattern::test(const ParsedUrl& url) const {
 namespace {
 
 enum class CState : std::uint8_t {
-    kInit, kProtocol, kAuthority, kUsername, kPassword, kHostname, kPort, kPathname, kSearch, kHash, kDone
+    kInit,
+    kProtocol,
+    kAuthority,
+    kUsername,
+    kPassword,
+    kHostname,
+    kPort,
+    kPathname,
+    kSearch,
+    kHash,
+    kDone
 };
 
 class ConstructorParser {
-public:
+  public:
     explicit ConstructorParser(std::u32string input) : input_(std::move(input)) {}
 
     zuva::Result<Init> parse();
 
-private:
+  private:
     const Token& safe_token(std::size_t i) const { return i < tokens_.size() ? tokens_[i] : tokens_.back(); }
     bool is_non_special_char(std::size_t i, char32_t value) const {
         const Token& t = safe_token(i);
-        if (t.value.size() != 1 || t.value[0] != value) return false;
-        return t.type == TokenType::kChar || t.type == TokenType::kEscapedChar || t.type == TokenType::kInvalidChar;
+        if (t.value.size() != 1 || t.value[0] != value)
+            return false;
+        return t.type == TokenType::kChar || t.type == TokenType::kEscapedChar ||
+               t.type == TokenType::kInvalidChar;
     }
     bool is_protocol_suffix() const { return is_non_special_char(index_, ':'); }
     bool next_is_authority_slashes() const {
@@ -729,13 +837,16 @@ private:
     bool is_port_prefix() const { return is_non_special_char(index_, ':'); }
     bool is_pathname_start() const { return is_non_special_char(index_, '/'); }
     bool is_search_prefix() const {
-        if (is_non_special_char(index_, '?')) return true;
+        if (is_non_special_char(index_, '?'))
+            return true;
         const Token& t = safe_token(index_);
-        if (t.value.size() != 1 || t.value[0] != '?') return false;
-        if (index_ == 0) return true;
+        if (t.value.size() != 1 || t.value[0] != '?')
+            return false;
+        if (index_ == 0)
+            return true;
         const TokenType previous = safe_token(index_ - 1).type;
-        return !(previous == TokenType::kName || previous == TokenType::kRegexp || previous == TokenType::kClose ||
-                 previous == TokenType::kAsterisk);
+        return !(previous == TokenType::kName || previous == TokenType::kRegexp ||
+                 previous == TokenType::kClose || previous == TokenType::kAsterisk);
     }
     bool is_hash_prefix() const { return is_non_special_char(index_, '#'); }
     bool is_group_open() const { return tokens_[index_].type == TokenType::kOpen; }
@@ -775,29 +886,41 @@ private:
 
 std::optional<Component> component_of(CState s) {
     switch (s) {
-        case CState::kProtocol: return Component::kProtocol;
-        case CState::kUsername: return Component::kUsername;
-        case CState::kPassword: return Component::kPassword;
-        case CState::kHostname: return Component::kHostname;
-        case CState::kPort: return Component::kPort;
-        case CState::kPathname: return Component::kPathname;
-        case CState::kSearch: return Component::kSearch;
-        case CState::kHash: return Component::kHash;
-        default: return std::nullopt;
+        case CState::kProtocol:
+            return Component::kProtocol;
+        case CState::kUsername:
+            return Component::kUsername;
+        case CState::kPassword:
+            return Component::kPassword;
+        case CState::kHostname:
+            return Component::kHostname;
+        case CState::kPort:
+            return Component::kPort;
+        case CState::kPathname:
+            return Component::kPathname;
+        case CState::kSearch:
+            return Component::kSearch;
+        case CState::kHash:
+            return Component::kHash;
+        default:
+            return std::nullopt;
     }
 }
 
 void ConstructorParser::change_state(CState next, std::size_t skip) {
-    if (auto c = component_of(state_)) field(*c) = component_string();
+    if (auto c = component_of(state_))
+        field(*c) = component_string();
     const auto before = [this](CState limit) { return state_ != CState::kInit && state_ <= limit; };
     if (state_ != CState::kInit && next != CState::kDone) {
         const bool from_authority_part = before(CState::kPassword);
-        if (from_authority_part && (next == CState::kPort || next == CState::kPathname || next == CState::kSearch ||
-                                    next == CState::kHash) &&
+        if (from_authority_part &&
+            (next == CState::kPort || next == CState::kPathname || next == CState::kSearch ||
+             next == CState::kHash) &&
             !field(Component::kHostname)) {
             field(Component::kHostname) = "";
         }
-        if (before(CState::kPort) && (next == CState::kSearch || next == CState::kHash) && !field(Component::kPathname)) {
+        if (before(CState::kPort) && (next == CState::kSearch || next == CState::kHash) &&
+            !field(Component::kPathname)) {
             field(Component::kPathname) = protocol_special_ ? "/" : "";
         }
         if (before(CState::kPathname) && next == CState::kHash && !field(Component::kSearch)) {
@@ -812,7 +935,8 @@ void ConstructorParser::change_state(CState next, std::size_t skip) {
 
 zuva::Status ConstructorParser::compute_protocol_matches_special_scheme() {
     auto component = Compiler::compile(component_string(), kDefaultOptions, canonicalize_protocol);
-    if (!component.ok()) return std::move(component).error();
+    if (!component.ok())
+        return std::move(component).error();
     for (const char* scheme : {"http", "https", "ws", "wss", "ftp", "file"}) {
         if (component->match(scheme)) {
             protocol_special_ = true;
@@ -824,7 +948,8 @@ zuva::Status ConstructorParser::compute_protocol_matches_special_scheme() {
 
 zuva::Result<Init> ConstructorParser::parse() {
     auto tokens = tokenize(input_, Policy::kLenient);
-    if (!tokens.ok()) return std::move(tokens).error();
+    if (!tokens.ok())
+        return std::move(tokens).error();
     tokens_ = std::move(tokens).value();
     while (index_ < tokens_.size()) {
         increment_ = 1;
@@ -864,11 +989,13 @@ zuva::Result<Init> ConstructorParser::parse() {
         }
         switch (state_) {
             case CState::kInit:
-                if (is_protocol_suffix()) rewind_and_set(CState::kProtocol);
+                if (is_protocol_suffix())
+                    rewind_and_set(CState::kProtocol);
                 break;
             case CState::kProtocol:
                 if (is_protocol_suffix()) {
-                    if (auto s = compute_protocol_matches_special_scheme(); !s.ok()) return std::move(s).error();
+                    if (auto s = compute_protocol_matches_special_scheme(); !s.ok())
+                        return std::move(s).error();
                     CState next = CState::kPathname;
                     std::size_t skip = 1;
                     if (next_is_authority_slashes()) {
@@ -895,13 +1022,15 @@ zuva::Result<Init> ConstructorParser::parse() {
                 }
                 break;
             case CState::kPassword:
-                if (is_identity_terminator()) change_state(CState::kHostname, 1);
+                if (is_identity_terminator())
+                    change_state(CState::kHostname, 1);
                 break;
             case CState::kHostname:
                 if (is_ipv6_open()) {
                     ++ipv6_depth_;
                 } else if (is_ipv6_close()) {
-                    if (ipv6_depth_ > 0) --ipv6_depth_;
+                    if (ipv6_depth_ > 0)
+                        --ipv6_depth_;
                 } else if (is_port_prefix() && ipv6_depth_ == 0) {
                     change_state(CState::kPort, 1);
                 } else if (is_pathname_start()) {
@@ -929,7 +1058,8 @@ zuva::Result<Init> ConstructorParser::parse() {
                 }
                 break;
             case CState::kSearch:
-                if (is_hash_prefix()) change_state(CState::kHash, 1);
+                if (is_hash_prefix())
+                    change_state(CState::kHash, 1);
                 break;
             case CState::kHash:
             case CState::kDone:
@@ -937,7 +1067,8 @@ zuva::Result<Init> ConstructorParser::parse() {
         }
         index_ += increment_;
     }
-    if (field(Component::kHostname) && !field(Component::kPort)) field(Component::kPort) = "";
+    if (field(Component::kHostname) && !field(Component::kPort))
+        field(Component::kPort) = "";
     return result_;
 }
 
@@ -946,9 +1077,11 @@ zuva::Result<Init> ConstructorParser::parse() {
 zuva::Result<Init> parse_constructor_string(std::string_view input) {
     ConstructorParser parser(to_u32(input));
     auto init = parser.parse();
-    if (!init.ok()) return init;
+    if (!init.ok())
+        return init;
     // A relative pattern needs a base URL, which this toolkit does not take.
-    if (!init.value()[static_cast<std::size_t>(Component::kProtocol)]) return Error("pattern has no scheme");
+    if (!init.value()[static_cast<std::size_t>(Component::kProtocol)])
+        return Error("pattern has no scheme");
     return init;
 }
 
@@ -958,31 +1091,41 @@ zuva::Result<UrlPattern> compile(Init init) {
     auto& search = init[static_cast<std::size_t>(Component::kSearch)];
     auto& hash = init[static_cast<std::size_t>(Component::kHash)];
     // Process the init as type "pattern": only the separators are stripped.
-    if (protocol && !protocol->empty() && protocol->back() == ':') protocol->pop_back();
-    if (search && !search->empty() && search->front() == '?') search->erase(0, 1);
-    if (hash && !hash->empty() && hash->front() == '#') hash->erase(0, 1);
+    if (protocol && !protocol->empty() && protocol->back() == ':')
+        protocol->pop_back();
+    if (search && !search->empty() && search->front() == '?')
+        search->erase(0, 1);
+    if (hash && !hash->empty() && hash->front() == '#')
+        hash->erase(0, 1);
     for (auto& value : init) {
-        if (!value) value = "*";
+        if (!value)
+            value = "*";
     }
-    if (is_special_scheme(*protocol) && *port == std::to_string(default_port(*protocol))) port = "";
+    if (is_special_scheme(*protocol) && *port == std::to_string(default_port(*protocol)))
+        port = "";
 
     UrlPattern pattern;
     auto set = [&](Component c, Options options, Callback callback) -> zuva::Status {
         auto compiled = Compiler::compile(*init[static_cast<std::size_t>(c)], options, callback);
-        if (!compiled.ok()) return std::move(compiled).error();
-        if (compiled->has_regexp_groups()) return Error("custom regular expressions are not supported in patterns");
+        if (!compiled.ok())
+            return std::move(compiled).error();
+        if (compiled->has_regexp_groups())
+            return Error("custom regular expressions are not supported in patterns");
         pattern.components_[static_cast<std::size_t>(c)] = std::move(compiled).value();
         return {};
     };
     const std::string& hostname = *init[static_cast<std::size_t>(Component::kHostname)];
     zuva::Status status = set(Component::kProtocol, kDefaultOptions, canonicalize_protocol);
-    if (status.ok()) status = set(Component::kUsername, kDefaultOptions, canonicalize_userinfo);
-    if (status.ok()) status = set(Component::kPassword, kDefaultOptions, canonicalize_userinfo);
+    if (status.ok())
+        status = set(Component::kUsername, kDefaultOptions, canonicalize_userinfo);
+    if (status.ok())
+        status = set(Component::kPassword, kDefaultOptions, canonicalize_userinfo);
     if (status.ok()) {
         status = set(Component::kHostname, kHostnameOptions,
                      hostname_is_ipv6(hostname) ? canonicalize_ipv6_hostname : canonicalize_hostname);
     }
-    if (status.ok()) status = set(Component::kPort, kDefaultOptions, canonicalize_port);
+    if (status.ok())
+        status = set(Component::kPort, kDefaultOptions, canonicalize_port);
     if (status.ok()) {
         bool special = false;
         for (const char* scheme : {"http", "https", "ws", "wss", "ftp", "file"}) {
@@ -991,9 +1134,12 @@ zuva::Result<UrlPattern> compile(Init init) {
         status = special ? set(Component::kPathname, kPathnameOptions, canonicalize_pathname)
                          : set(Component::kPathname, kDefaultOptions, canonicalize_opaque_pathname);
     }
-    if (status.ok()) status = set(Component::kSearch, kDefaultOptions, canonicalize_search);
-    if (status.ok()) status = set(Component::kHash, kDefaultOptions, canonicalize_hash);
-    if (!status.ok()) return std::move(status).error();
+    if (status.ok())
+        status = set(Component::kSearch, kDefaultOptions, canonicalize_search);
+    if (status.ok())
+        status = set(Component::kHash, kDefaultOptions, canonicalize_hash);
+    if (!status.ok())
+        return std::move(status).error();
     return pattern;
 }
 

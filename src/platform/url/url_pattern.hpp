@@ -17,7 +17,16 @@
 
 namespace zuva::url::pattern {
 
-enum class Component : std::uint8_t { kProtocol, kUsername, kPassword, kHostname, kPort, kPathname, kSearch, kHash };
+enum class Component : std::uint8_t {
+    kProtocol,
+    kUsername,
+    kPassword,
+    kHostname,
+    kPort,
+    kPathname,
+    kSearch,
+    kHash
+};
 inline constexpr std::size_t kComponentCount = 8;
 inline constexpr std::array<const char*, kComponentCount> kComponentNames = {
     "protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"};
@@ -39,7 +48,7 @@ struct Part {
 
 // One compiled component: its part list and the delimiter of its segment wildcard.
 class ComponentPattern {
-public:
+  public:
     const std::vector<Part>& parts() const noexcept { return parts_; }
     const std::string& pattern_string() const noexcept { return pattern_string_; }
     // Matches the whole `input`; on success, fills `groups` (name, value or nullopt) when given.
@@ -47,7 +56,7 @@ public:
                std::vector<std::pair<std::string, std::optional<std::string>>>* groups = nullptr) const;
     bool has_regexp_groups() const noexcept;
 
-private:
+  private:
     friend class Compiler;
     std::vector<Part> parts_;
     std::string pattern_string_;
@@ -60,14 +69,16 @@ struct ComponentResult {
 };
 
 class UrlPattern {
-public:
-    const ComponentPattern& component(Component c) const noexcept { return components_[static_cast<std::size_t>(c)]; }
+  public:
+    const ComponentPattern& component(Component c) const noexcept {
+        return components_[static_cast<std::size_t>(c)];
+    }
     // The standard's exec for a URL string, without a base: nullopt when it does not parse or match.
     std::optional<std::array<ComponentResult, kComponentCount>> exec(std::string_view url) const;
     std::optional<std::array<ComponentResult, kComponentCount>> exec(const ParsedUrl& url) const;
     bool test(const ParsedUrl& url) const;
 
-private:
+  private:
     friend zuva::Result<UrlPattern> compile(Init init);
     std::array<ComponentPattern, kComponentCount> components_;
 };

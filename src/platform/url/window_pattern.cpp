@@ -42,12 +42,14 @@ zuva::Result<WindowPattern> compile_window_pattern(std::string_view text) {
         token.kind = Token::Kind::kLiteral;
         if (p[i] == '*') {
             // Runs of stars are one star.
-            if (!pattern.tokens_.empty() && pattern.tokens_.back().kind == Token::Kind::kStar) continue;
+            if (!pattern.tokens_.empty() && pattern.tokens_.back().kind == Token::Kind::kStar)
+                continue;
             token.kind = Token::Kind::kStar;
         } else if (p[i] == '?') {
             token.kind = Token::Kind::kAny;
         } else if (p[i] == '\\') {
-            if (++i == p.size()) return Error("window pattern ends in an escape: " + pattern.source_);
+            if (++i == p.size())
+                return Error("window pattern ends in an escape: " + pattern.source_);
             token.literal = p[i];
         } else if (p[i] == '[') {
             token.kind = Token::Kind::kClass;
@@ -65,7 +67,8 @@ zuva::Result<WindowPattern> compile_window_pattern(std::string_view text) {
                 }
                 first = false;
                 char32_t low = p[j];
-                if (low == '\\' && j + 1 < p.size()) low = p[++j];
+                if (low == '\\' && j + 1 < p.size())
+                    low = p[++j];
                 char32_t high = low;
                 if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
                     high = p[j + 2];
@@ -75,10 +78,12 @@ zuva::Result<WindowPattern> compile_window_pattern(std::string_view text) {
                     }
                     j += 2;
                 }
-                if (high < low) return Error("window pattern has a reversed range: " + pattern.source_);
+                if (high < low)
+                    return Error("window pattern has a reversed range: " + pattern.source_);
                 token.ranges.push_back({low, high});
             }
-            if (!closed) return Error("window pattern has an unclosed \"[\": " + pattern.source_);
+            if (!closed)
+                return Error("window pattern has an unclosed \"[\": " + pattern.source_);
             i = j;
         } else {
             token.literal = p[i];

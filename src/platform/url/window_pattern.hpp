@@ -12,7 +12,7 @@
 namespace zuva::url {
 
 class WindowPattern {
-public:
+  public:
     bool matches(std::string_view label) const;
     const std::string& source() const noexcept { return source_; }
 
@@ -27,7 +27,7 @@ public:
         std::vector<Range> ranges;
     };
 
-private:
+  private:
     friend zuva::Result<WindowPattern> compile_window_pattern(std::string_view pattern);
     std::string source_;
     std::vector<Token> tokens_;

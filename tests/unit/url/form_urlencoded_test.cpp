@@ -14,7 +14,9 @@ struct ParseCase {
 
 class QueryPairsTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(QueryPairsTest, ParsesLikeTheStandard) { EXPECT_EQ(url_query_pairs(GetParam().query), GetParam().pairs); }
+TEST_P(QueryPairsTest, ParsesLikeTheStandard) {
+    EXPECT_EQ(url_query_pairs(GetParam().query), GetParam().pairs);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryPairsTest,

@@ -36,52 +36,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kWebAppPattern, "https://app.zuva.example", true},
         Case{kWebAppPattern, "https://app.zuva.example/", true},
         Case{kWebAppPattern, "https://app.zuva.example/games/42?tab=live#chat", true},
-        Case{kWebAppPattern, "https://APP.Zuva.Example/marketplace", true},       // the parser lowers the host
-        Case{kWebAppPattern, "https://app.zuva.example:443/", true},              // the default port is dropped
-        Case{kWebAppPattern, "https://user:secret@app.zuva.example/", true},      // user info is a wildcard
+        Case{kWebAppPattern, "https://APP.Zuva.Example/marketplace", true},   // the parser lowers the host
+        Case{kWebAppPattern, "https://app.zuva.example:443/", true},          // the default port is dropped
+        Case{kWebAppPattern, "https://user:secret@app.zuva.example/", true},  // user info is a wildcard
         Case{kWebAppPattern, "http://app.zuva.example/", false},
         Case{kWebAppPattern, "https://app.zuva.example:8443/", false},
-        Case{kWebAppPattern, "https://app.zuva.example./", false},                // trailing dot: another host
+        Case{kWebAppPattern, "https://app.zuva.example./", false},  // trailing dot: another host
         Case{kWebAppPattern, "https://app.zuva.example.evil.example/", false},
-        Case{kWebAppPattern, "https://app.zuva.example@evil.example/", false},    // that host is evil.example
+        Case{kWebAppPattern, "https://app.zuva.example@evil.example/", false},  // that host is evil.example
         Case{kWebAppPattern, "https://evil.example/app.zuva.example", false},
         Case{kWebAppPattern, "https://sub.app.zuva.example/", false},
         Case{kWebAppPattern, "https://appzzuva.example/", false},
         Case{kWebAppPattern, "wss://app.zuva.example/", false},
-        Case{kWebAppPattern, "zuva://app.zuva.example/", false},
-        Case{kWebAppPattern, "not a url", false}));
+        Case{kWebAppPattern, "zuva://app.zuva.example/", false}, Case{kWebAppPattern, "not a url", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     MakerSubdomains, GrantPatternTest,
-    ::testing::Values(
-        Case{kMakerPattern, "https://www.korvane.example/", true},
-        Case{kMakerPattern, "https://a.b.c.korvane.example/desktop/latest.json", true},
-        Case{kMakerPattern, "https://WWW.KORVANE.EXAMPLE/?q#f", true},
-        Case{kMakerPattern, "https://www.korvane.example:443/", true},
-        Case{kMakerPattern, "https://user@www.korvane.example/", true},
-        Case{kMakerPattern, "https://korvane.example/", false},                   // the bare domain
-        Case{kMakerPattern, "http://www.korvane.example/", false},
-        Case{kMakerPattern, "https://www.korvane.example:8443/", false},
-        Case{kMakerPattern, "https://www.korvane.example./", false},
-        Case{kMakerPattern, "https://evilkorvane.example/", false},
-        Case{kMakerPattern, "https://www.korvane.example.evil.example/", false},
-        Case{kMakerPattern, "https://korvane.example.evil.example/", false},
-        Case{kMakerPattern, "https://www.korvane.example@evil.example/", false}));
+    ::testing::Values(Case{kMakerPattern, "https://www.korvane.example/", true},
+                      Case{kMakerPattern, "https://a.b.c.korvane.example/desktop/latest.json", true},
+                      Case{kMakerPattern, "https://WWW.KORVANE.EXAMPLE/?q#f", true},
+                      Case{kMakerPattern, "https://www.korvane.example:443/", true},
+                      Case{kMakerPattern, "https://user@www.korvane.example/", true},
+                      Case{kMakerPattern, "https://korvane.example/", false},  // the bare domain
+                      Case{kMakerPattern, "http://www.korvane.example/", false},
+                      Case{kMakerPattern, "https://www.korvane.example:8443/", false},
+                      Case{kMakerPattern, "https://www.korvane.example./", false},
+                      Case{kMakerPattern, "https://evilkorvane.example/", false},
+                      Case{kMakerPattern, "https://www.korvane.example.evil.example/", false},
+                      Case{kMakerPattern, "https://korvane.example.evil.example/", false},
+                      Case{kMakerPattern, "https://www.korvane.example@evil.example/", false}));
 
 // A path of "/" or none, and an empty query or fragment, widen to "*"; anything else stays exact.
 INSTANTIATE_TEST_SUITE_P(
     PathQueryFragment, GrantPatternTest,
-    ::testing::Values(
-        Case{"https://app.zuva.example/", "https://app.zuva.example/any/depth?x=1#y", true},
-        Case{"https://app.zuva.example?#", "https://app.zuva.example/p?q#h", true},
-        Case{"https://app.zuva.example/api", "https://app.zuva.example/api", true},
-        Case{"https://app.zuva.example/api", "https://app.zuva.example/api/", false},
-        Case{"https://app.zuva.example/api/*", "https://app.zuva.example/api/v1/x", true},
-        Case{"https://app.zuva.example/?q=1", "https://app.zuva.example/?q=2", false},
-        Case{"https://app.zuva.example/#top", "https://app.zuva.example/#top", true},
-        Case{"https://app.zuva.example/#top", "https://app.zuva.example/#bottom", false},
-        Case{"https://:sub.zuva.example", "https://app.zuva.example/", true},
-        Case{"http{s}?://app.zuva.example", "http://app.zuva.example/", true}));
+    ::testing::Values(Case{"https://app.zuva.example/", "https://app.zuva.example/any/depth?x=1#y", true},
+                      Case{"https://app.zuva.example?#", "https://app.zuva.example/p?q#h", true},
+                      Case{"https://app.zuva.example/api", "https://app.zuva.example/api", true},
+                      Case{"https://app.zuva.example/api", "https://app.zuva.example/api/", false},
+                      Case{"https://app.zuva.example/api/*", "https://app.zuva.example/api/v1/x", true},
+                      Case{"https://app.zuva.example/?q=1", "https://app.zuva.example/?q=2", false},
+                      Case{"https://app.zuva.example/#top", "https://app.zuva.example/#top", true},
+                      Case{"https://app.zuva.example/#top", "https://app.zuva.example/#bottom", false},
+                      Case{"https://:sub.zuva.example", "https://app.zuva.example/", true},
+                      Case{"http{s}?://app.zuva.example", "http://app.zuva.example/", true}));
 
 TEST(OriginPattern, KeepsItsTextAndSharesTheCompiledForm) {
     auto pattern = parse_origin_pattern(kMakerPattern);
@@ -92,9 +89,10 @@ TEST(OriginPattern, KeepsItsTextAndSharesTheCompiledForm) {
 }
 
 TEST(OriginPattern, RefusesWhatItCannotCompile) {
-    for (const char* text : {"", "/relative/path", "app.zuva.example", "https://(app|www).zuva.example",
-                             "https://app.zuva.example/(\\d+)", "https://{app", "https://app.zuva.example:99999",
-                             "https://a b.example", "https://:a:a.example"}) {
+    for (const char* text :
+         {"", "/relative/path", "app.zuva.example", "https://(app|www).zuva.example",
+          "https://app.zuva.example/(\\d+)", "https://{app", "https://app.zuva.example:99999",
+          "https://a b.example", "https://:a:a.example"}) {
         auto pattern = parse_origin_pattern(text);
         EXPECT_FALSE(pattern.ok()) << text;
         if (!pattern.ok()) {

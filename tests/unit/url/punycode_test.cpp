@@ -17,7 +17,8 @@ TEST(Punycode, EncodesAndDecodesTheRfcSamples) {
     const Sample samples[] = {
         {U"\u00FC", "tda"},
         {U"b\u00FCcher", "bcher-kva"},
-        {U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F",
+        {U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A"
+         U"\u061F",
          "egbpdaj6bu4bxfgehfvwxn"},
         {U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587", "ihqwcrb4cv8a8dqg056pqjye"},
         {U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F", "3B-ww4c5e180e575a65lsy2b"},
@@ -42,10 +43,18 @@ TEST(Punycode, RoundTripsRandomLabels) {
         const int n = length(random);
         for (int i = 0; i < n; ++i) {
             switch (kind(random)) {
-                case 0: text.push_back(static_cast<char32_t>('a' + random() % 26)); break;
-                case 1: text.push_back(static_cast<char32_t>(0xE0 + random() % 8)); break;
-                case 2: text.push_back(static_cast<char32_t>(0x4E00 + random() % 500)); break;
-                default: text.push_back(static_cast<char32_t>(0x10000 + random() % 0x1000)); break;
+                case 0:
+                    text.push_back(static_cast<char32_t>('a' + random() % 26));
+                    break;
+                case 1:
+                    text.push_back(static_cast<char32_t>(0xE0 + random() % 8));
+                    break;
+                case 2:
+                    text.push_back(static_cast<char32_t>(0x4E00 + random() % 500));
+                    break;
+                default:
+                    text.push_back(static_cast<char32_t>(0x10000 + random() % 0x1000));
+                    break;
             }
         }
         std::string encoded;

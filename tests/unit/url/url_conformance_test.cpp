@@ -17,7 +17,8 @@ using testing::load_wpt;
 
 std::string describe(const json& c) {
     std::string text = "input " + json(c["input"]).dump();
-    if (c.contains("base") && !c["base"].is_null()) text += " base " + c["base"].dump();
+    if (c.contains("base") && !c["base"].is_null())
+        text += " base " + c["base"].dump();
     return text;
 }
 
@@ -44,10 +45,12 @@ bool run_url_case(const json& c) {
         return ok;
     }
     EXPECT_TRUE(url.ok()) << describe(c) << ": failed, expected " << c["href"];
-    if (!url.ok()) return false;
+    if (!url.ok())
+        return false;
     bool ok = true;
     auto check = [&](const char* key, const std::string& actual) {
-        if (!c.contains(key)) return;
+        if (!c.contains(key))
+            return;
         const std::string expected = c[key];
         EXPECT_EQ(actual, expected) << describe(c) << ": " << key;
         ok = ok && actual == expected;
@@ -77,7 +80,8 @@ void run_url_file(const std::string& name) {
     int ran = 0;
     int passed = 0;
     for (const auto& c : cases) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         ++ran;
         passed += run_url_case(c) ? 1 : 0;
     }
@@ -85,9 +89,13 @@ void run_url_file(const std::string& name) {
     EXPECT_GT(ran, 0);
 }
 
-TEST(UrlConformance, UrlTestData) { run_url_file("urltestdata.json"); }
+TEST(UrlConformance, UrlTestData) {
+    run_url_file("urltestdata.json");
+}
 
-TEST(UrlConformance, OurExtraUrlCases) { run_url_file("zuva-urltestdata.json"); }
+TEST(UrlConformance, OurExtraUrlCases) {
+    run_url_file("zuva-urltestdata.json");
+}
 
 // As the toascii test does: the host of "https://" + input + "/x".
 void run_host_file(const std::string& name) {
@@ -95,10 +103,12 @@ void run_host_file(const std::string& name) {
     int ran = 0;
     int passed = 0;
     for (const auto& c : cases) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         const std::string input = c["input"];
         // As upstream: the empty input cannot be put through a URL as a host.
-        if (input.empty()) continue;
+        if (input.empty())
+            continue;
         ++ran;
         auto url = parse_url("https://" + input + "/x");
         bool ok;
@@ -109,7 +119,8 @@ void run_host_file(const std::string& name) {
             const std::string output = c["output"];
             ok = url.ok() && url->host() == output && url->hostname() == output && url->pathname() == "/x" &&
                  url->href() == "https://" + output + "/x";
-            EXPECT_TRUE(ok) << json(input).dump() << " expected " << output << " got " << (url.ok() ? url->href() : "failure");
+            EXPECT_TRUE(ok) << json(input).dump() << " expected " << output << " got "
+                            << (url.ok() ? url->href() : "failure");
         }
         passed += ok ? 1 : 0;
     }
@@ -117,9 +128,13 @@ void run_host_file(const std::string& name) {
     EXPECT_GT(ran, 0);
 }
 
-TEST(UrlConformance, ToAscii) { run_host_file("toascii.json"); }
+TEST(UrlConformance, ToAscii) {
+    run_host_file("toascii.json");
+}
 
-TEST(UrlConformance, IdnaTestV2) { run_host_file("IdnaTestV2.json"); }
+TEST(UrlConformance, IdnaTestV2) {
+    run_host_file("IdnaTestV2.json");
+}
 
 // Only the UTF-8 outputs apply: a URL parsed outside a document always encodes its query as UTF-8.
 TEST(UrlConformance, PercentEncoding) {
@@ -127,13 +142,15 @@ TEST(UrlConformance, PercentEncoding) {
     int ran = 0;
     int passed = 0;
     for (const auto& c : cases) {
-        if (!c.is_object() || !c["output"].contains("utf-8")) continue;
+        if (!c.is_object() || !c["output"].contains("utf-8"))
+            continue;
         ++ran;
         const std::string input = c["input"];
         const std::string expected = c["output"]["utf-8"];
         auto url = parse_url("https://doesnotmatter.invalid/?" + input + "#" + input);
         const bool ok = url.ok() && url->search() == "?" + expected;
-        EXPECT_TRUE(ok) << json(input).dump() << " expected ?" << expected << " got " << (url.ok() ? url->search() : "failure");
+        EXPECT_TRUE(ok) << json(input).dump() << " expected ?" << expected << " got "
+                        << (url.ok() ? url->search() : "failure");
         passed += ok ? 1 : 0;
     }
     std::cout << "percent-encoding.json: " << ran << " cases ran, " << passed << " passed\n";

@@ -74,7 +74,9 @@ TEST(ParsedUrl, ResolvesAgainstABase) {
 
 // Bytes that are not UTF-8 read as U+FFFD, so the result is the same as for that text.
 TEST(ParsedUrl, InvalidUtf8ReadsAsReplacementCharacter) {
-    auto url = parse_url("https://example.com/a\xFF" "b?\xC3#\xE2\x82");
+    auto url = parse_url(
+        "https://example.com/a\xFF"
+        "b?\xC3#\xE2\x82");
     ASSERT_TRUE(url.ok());
     EXPECT_EQ(url->href(), "https://example.com/a%EF%BF%BDb?%EF%BF%BD#%EF%BF%BD");
     EXPECT_FALSE(parse_url("https://exa\xFFmple.com/").ok());  // U+FFFD is not allowed in a domain

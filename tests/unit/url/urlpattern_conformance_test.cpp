@@ -34,27 +34,34 @@ bool holds_regexp_group(const std::string& text) {
 
 std::optional<zuva::Result<UrlPattern>> build(const json& c) {
     const json& args = c["pattern"];
-    if (args.size() != 1) return std::nullopt;
+    if (args.size() != 1)
+        return std::nullopt;
     if (args[0].is_string()) {
         const std::string text = args[0];
-        if (holds_regexp_group(text)) return std::nullopt;
+        if (holds_regexp_group(text))
+            return std::nullopt;
         auto init = parse_constructor_string(text);
-        if (!init.ok()) return zuva::Result<UrlPattern>(init.error());
+        if (!init.ok())
+            return zuva::Result<UrlPattern>(init.error());
         return compile(std::move(init).value());
     }
-    if (!args[0].is_object() || args[0].contains("baseURL")) return std::nullopt;
+    if (!args[0].is_object() || args[0].contains("baseURL"))
+        return std::nullopt;
     Init init;
     for (std::size_t i = 0; i < kComponentCount; ++i) {
-        if (!args[0].contains(kComponentNames[i])) continue;
+        if (!args[0].contains(kComponentNames[i]))
+            continue;
         const std::string value = args[0][kComponentNames[i]];
-        if (holds_regexp_group(value)) return std::nullopt;
+        if (holds_regexp_group(value))
+            return std::nullopt;
         init[i] = value;
     }
     return compile(std::move(init));
 }
 
 bool in_subset_inputs(const json& c) {
-    if (!c.contains("inputs")) return true;
+    if (!c.contains("inputs"))
+        return true;
     const json& inputs = c["inputs"];
     return inputs.empty() || (inputs.size() == 1 && inputs[0].is_string());
 }
@@ -69,9 +76,11 @@ bool run_case(const json& c) {
         return !pattern.ok();
     }
     EXPECT_TRUE(pattern.ok()) << label << ": " << (pattern.ok() ? "" : pattern.error().message);
-    if (!pattern.ok()) return false;
+    if (!pattern.ok())
+        return false;
     std::vector<std::string> exactly_empty;
-    if (c.contains("exactly_empty_components")) exactly_empty = c["exactly_empty_components"].get<std::vector<std::string>>();
+    if (c.contains("exactly_empty_components"))
+        exactly_empty = c["exactly_empty_components"].get<std::vector<std::string>>();
     auto is_exactly_empty = [&](const std::string& name) {
         return std::find(exactly_empty.begin(), exactly_empty.end(), name) != exactly_empty.end();
     };
@@ -80,13 +89,15 @@ bool run_case(const json& c) {
         for (std::size_t i = 0; i < kComponentCount; ++i) {
             const std::string name = kComponentNames[i];
             std::string expected = is_exactly_empty(name) ? "" : "*";
-            if (c["expected_obj"].contains(name)) expected = c["expected_obj"][name];
+            if (c["expected_obj"].contains(name))
+                expected = c["expected_obj"][name];
             const std::string& actual = pattern->component(static_cast<Component>(i)).pattern_string();
             EXPECT_EQ(actual, expected) << label << ": pattern string of " << name;
             ok = ok && actual == expected;
         }
     }
-    if (!c.contains("inputs") || c["inputs"].empty() || !c.contains("expected_match")) return ok;
+    if (!c.contains("inputs") || c["inputs"].empty() || !c.contains("expected_match"))
+        return ok;
     const json& expected = c["expected_match"];
     const auto result = pattern->exec(c["inputs"][0].get<std::string>());
     if (expected.is_null() || expected == "error") {
@@ -94,12 +105,15 @@ bool run_case(const json& c) {
         return ok && !result.has_value();
     }
     EXPECT_TRUE(result.has_value()) << label << ": did not match";
-    if (!result) return false;
+    if (!result)
+        return false;
     for (std::size_t i = 0; i < kComponentCount; ++i) {
         const std::string name = kComponentNames[i];
         json want = {{"input", ""}, {"groups", json::object()}};
-        if (!is_exactly_empty(name)) want["groups"]["0"] = "";
-        if (expected.contains(name)) want = expected[name];
+        if (!is_exactly_empty(name))
+            want["groups"]["0"] = "";
+        if (expected.contains(name))
+            want = expected[name];
         json got = {{"input", (*result)[i].input}, {"groups", json::object()}};
         for (const auto& [group, value] : (*result)[i].groups) {
             got["groups"][group] = value ? json(*value) : json(nullptr);
@@ -116,7 +130,8 @@ TEST(UrlPatternConformance, SupportedSubset) {
     int passed = 0;
     int skipped = 0;
     for (const auto& c : cases) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         if (!in_subset_inputs(c) || !build(c).has_value()) {
             ++skipped;
             continue;

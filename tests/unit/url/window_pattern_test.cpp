@@ -26,14 +26,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"main", "main", true}, Case{"main", "Main", false}, Case{"main", "main2", false},
                       Case{"main", "mai", false}, Case{"main", "", false}, Case{"main", " main", false},
                       Case{"*", "", true}, Case{"*", "anything", true}, Case{"main-*", "main-1", true},
-                      Case{"main-*", "main", false}, Case{"*-view", "a-b-view", true}, Case{"m?in", "main", true},
-                      Case{"m?in", "min", false}, Case{"a*b*c", "abbbcbc", true}, Case{"a*b*c", "abbbcb", false},
-                      Case{"[a-c]x", "bx", true}, Case{"[a-c]x", "dx", false}, Case{"[!a-c]x", "dx", true},
-                      Case{"[!a-c]x", "ax", false}, Case{"[]]", "]", true}, Case{"\\*", "*", true},
-                      Case{"\\*", "a", false}, Case{"?", "é", true}, Case{"fenêtre", "fenêtre", true}));
+                      Case{"main-*", "main", false}, Case{"*-view", "a-b-view", true},
+                      Case{"m?in", "main", true}, Case{"m?in", "min", false}, Case{"a*b*c", "abbbcbc", true},
+                      Case{"a*b*c", "abbbcb", false}, Case{"[a-c]x", "bx", true}, Case{"[a-c]x", "dx", false},
+                      Case{"[!a-c]x", "dx", true}, Case{"[!a-c]x", "ax", false}, Case{"[]]", "]", true},
+                      Case{"\\*", "*", true}, Case{"\\*", "a", false}, Case{"?", "é", true},
+                      Case{"fenêtre", "fenêtre", true}));
 
 TEST(WindowPattern, RefusesMalformedPatterns) {
-    for (const char* text : {"[abc", "abc\\", "[z-a]", "["}) EXPECT_FALSE(compile_window_pattern(text).ok()) << text;
+    for (const char* text : {"[abc", "abc\\", "[z-a]", "["})
+        EXPECT_FALSE(compile_window_pattern(text).ok()) << text;
 }
 
 TEST(WindowPattern, ManyStarsStayLinear) {

@@ -9,13 +9,16 @@
 
 namespace zuva::url::testing {
 
-inline std::string fixture_path(const std::string& name) { return std::string(ZUVA_SOURCE_DIR) + "/tests/fixtures/wpt/" + name; }
+inline std::string fixture_path(const std::string& name) {
+    return std::string(ZUVA_SOURCE_DIR) + "/tests/fixtures/wpt/" + name;
+}
 
 // A few inputs hold lone UTF-16 surrogates. The URL class receives its input as a USVString, in which
 // a lone surrogate has become U+FFFD, so the loader makes the same replacement before parsing JSON.
 inline std::string replace_lone_surrogates(const std::string& text) {
     auto surrogate_at = [&text](std::size_t i, unsigned& value) {
-        if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return false;
+        if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u')
+            return false;
         value = static_cast<unsigned>(std::stoul(text.substr(i + 2, 4), nullptr, 16));
         return value >= 0xD800 && value <= 0xDFFF;
     };
