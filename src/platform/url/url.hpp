@@ -85,6 +85,9 @@ class ParsedUrl {
     bool opaque_path_ = false;
 };
 
+// The longest input parse_url takes: 256 MiB.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{256} << 20;
+
 // Parses `input` against `base` by the basic URL parser. Failure is an Error; the parser never throws
 // except for running out of memory.
 [[nodiscard]] zuva::Result<ParsedUrl> parse_url(std::string_view input, const ParsedUrl* base = nullptr);

@@ -116,5 +116,11 @@ TEST(ParsedUrl, OriginOfEachKind) {
     EXPECT_EQ(parse_url("blob:zuva://auth/x")->origin(), "null");
 }
 
+// The record keeps 32-bit offsets; longer input is refused, not misparsed.
+TEST(ParsedUrl, RefusesInputPastTheSizeLimit) {
+    const std::string huge = "https://example.com/" + std::string(kMaxInputBytes, 'a');
+    EXPECT_FALSE(parse_url(huge).ok());
+}
+
 }  // namespace
 }  // namespace zuva::url
