@@ -573,7 +573,17 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
 class Matcher {
   public:
     Matcher(const std::vector<Part>& parts, char delimiter, std::string_view input)
-        : parts_(parts), delimiter_(delimiter), in_(input), captures_(parts.size()) {}
+        : parts_(parts), delimiter_(delimiter), in_(input), captures_(parts.size()) {
+        // With two or more wildcards, backtracking can retry the same (part, position) many times;
+        // remembering failures bounds the work to parts x length x length. The outcome from a state
+        // does not depend on the captures made before it, so a failure stays a failure.
+        const auto wildcards = std::count_if(parts.begin(), parts.end(),
+                                             [](const Part& p) { return p.type != PartType::kFixedText; });
+        if (wildcards >= 2) {
+            failed_match_.assign((parts.size() + 1) * (input.size() + 1), false);
+            failed_repeat_.assign((parts.size() + 1) * (input.size() + 1), false);
+        }
+    }
 
     bool run() { return match(0, 0); }
     const std::vector<std::optional<std::pair<std::size_t, std::size_t>>>& captures() const {
@@ -619,6 +629,27 @@ class Matcher {
 
     // "(?:P((?:R)(?:S P (?:R))*)S)": matched P R (S P R)* up to `cur`, capture starting at `start`.
     bool group_repeat(std::size_t i, std::size_t start, std::size_t cur) {
+        return remembered(failed_repeat_, i, cur, [&] { return group_repeat_once(i, start, cur); });
+    }
+
+    bool match(std::size_t i, std::size_t pos) {
+        return remembered(failed_match_, i, pos, [&] { return match_once(i, pos); });
+    }
+
+    template <typename Try>
+    bool remembered(std::vector<bool>& failed, std::size_t i, std::size_t pos, Try&& attempt) {
+        if (failed.empty())
+            return attempt();
+        const std::size_t key = i * (in_.size() + 1) + pos;
+        if (failed[key])
+            return false;
+        const bool ok = attempt();
+        if (!ok)
+            failed[key] = true;
+        return ok;
+    }
+
+    bool group_repeat_once(std::size_t i, std::size_t start, std::size_t cur) {
         const Part& part = parts_[i];
         if (starts_with(cur, part.suffix) && starts_with(cur + part.suffix.size(), part.prefix)) {
             const std::size_t r = cur + part.suffix.size() + part.prefix.size();
@@ -636,7 +667,7 @@ class Matcher {
         return match(i + 1, cur + part.suffix.size());
     }
 
-    bool match(std::size_t i, std::size_t pos) {
+    bool match_once(std::size_t i, std::size_t pos) {
         if (i == parts_.size())
             return pos == in_.size();
         const Part& part = parts_[i];
@@ -695,6 +726,8 @@ class Matcher {
     char delimiter_;
     std::string_view in_;
     std::vector<std::optional<std::pair<std::size_t, std::size_t>>> captures_;
+    std::vector<bool> failed_match_;
+    std::vector<bool> failed_repeat_;
 };
 
 bool is_special_scheme(std::string_view s) {

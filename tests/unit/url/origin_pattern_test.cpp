@@ -101,5 +101,14 @@ TEST(OriginPattern, RefusesWhatItCannotCompile) {
     }
 }
 
+// Many wildcards against a long page URL: failures are remembered, so this stays quick.
+TEST(OriginPattern, ManyWildcardsDoNotBacktrackWithoutBound) {
+    auto pattern = parse_origin_pattern("https://app.zuva.example/*a*a*a*a*a*a*a*a*b");
+    ASSERT_TRUE(pattern.ok()) << pattern.error().message;
+    EXPECT_FALSE(pattern->matches(std::string_view("https://app.zuva.example/" + std::string(400, 'a'))));
+    EXPECT_TRUE(
+        pattern->matches(std::string_view("https://app.zuva.example/" + std::string(400, 'a') + "b")));
+}
+
 }  // namespace
 }  // namespace zuva::url
