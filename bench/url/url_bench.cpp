@@ -46,7 +46,7 @@ void parse_all(benchmark::State& state, const std::vector<Input>& inputs) {
     state.counters["ns_per_url"] =
         benchmark::Counter(static_cast<double>(inputs.size()) * 1e-9,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * inputs.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs.size()));
 }
 
 void BM_ParseWptInputs(benchmark::State& state) {
@@ -62,7 +62,7 @@ void BM_OneUrlOf1MB(benchmark::State& state) {
         auto parsed = parse_url(url);
         benchmark::DoNotOptimize(parsed);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * url.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(url.size()));
 }
 
 void BM_ThousandUrlsOf1KB(benchmark::State& state) {
@@ -76,7 +76,7 @@ void BM_ThousandUrlsOf1KB(benchmark::State& state) {
             benchmark::DoNotOptimize(parsed);
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 BENCHMARK(BM_ParseWptInputs);
