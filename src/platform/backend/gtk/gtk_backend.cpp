@@ -1,0 +1,53 @@
+#include "platform/backend/gtk/gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+
+#include "platform/core/trust.hpp"
+
+#if ZUVA_HAVE_GTK_TRAY
+#include "platform/backend/gtk/tray/gtk_tray.hpp"
+#else
+#include "platform/backend/gtk/placeholder_tray.hpp"
+#endif
+
+namespace zuva::gtk {
+
+namespace {
+
+WebOptions web_options(const GtkBackendOptions& options) {
+    WebOptions web;
+    web.identifier = options.identifier;
+    web.assets = options.assets;
+    web.global_scripts = options.global_scripts;
+    web.default_window_icon = options.default_window_icon;
+    web.extra_ca_file = std::string(platform::kExtraCaFile);
+    return web;
+}
+
+std::unique_ptr<platform::TrayBackend> make_tray(const GtkBackendOptions& options) {
+#if ZUVA_HAVE_GTK_TRAY
+    GtkTrayOptions tray;
+    tray.identifier = options.identifier;
+    return make_gtk_tray_backend(tray);
+#else
+    (void)options;
+    return std::make_unique<PlaceholderTrayBackend>();
+#endif
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend(GtkBackendOptions options)
+    : windows_(web_options(options)), trays_(make_tray(options)), desktop_(loop_, std::move(options.arguments)) {}
+
+GtkBackend::~GtkBackend() = default;
+
+Result<std::unique_ptr<GtkBackend>> make_gtk_backend(GtkBackendOptions options) {
+    // GTK takes no options from our command line: the arguments belong to the deep-link and
+    // single-instance extensions unchanged.
+    if (!gtk_init_check(nullptr, nullptr))
+        return Error("cannot open the display");
+    return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
+}
+
+}  // namespace zuva::gtk
