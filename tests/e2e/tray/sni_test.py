@@ -186,10 +186,13 @@ class StatusNotifierItemTest(unittest.TestCase):
 
     def test_clicked_events_give_the_entry_ids_unchanged(self):
         _, layout = self.layout()
-        for label, entry_id in [("Wagers", "nav:/marketplace"), ("Quit", "quit"), ("Start on boot", "autostart")]:
+        for label, entry_id in [("Wagers", "nav:/marketplace"), ("Start on boot", "autostart"), ("Quit", "quit")]:
             self.click(number_of(layout, label))
             self.driver.expect(r"choice .*")
             self.assertEqual(self.driver.seen[-1], "choice " + entry_id)
+        # The driver removes the icon from inside the "quit" callback.
+        self.driver.expect("removed")
+        self.watcher.expect(f"unregistered {self.service} /StatusNotifierItem")
 
     def test_disabled_entries_separators_and_other_events_make_no_choice(self):
         _, layout = self.layout()

@@ -9,7 +9,8 @@
 //   exit                                    -> the program ends with 0
 //
 //   "ready" once the icon exists, "pointer <kind> <button> <state> <x> <y>" for each pointer event,
-//   "choice <entry id>" for each menu choice.
+//   "choice <entry id>" for each menu choice. Choosing "quit" also removes the icon from inside the
+//   callback, as an ending program may, and then says "removed".
 
 #include <gtk/gtk.h>
 
@@ -199,7 +200,13 @@ int main(int argc, char** argv) {
     spec.menu = menu_for("gray", false, true, "");
     spec.show_menu_on_left_click = false;
     zuva::platform::TrayCallbacks callbacks;
-    callbacks.on_menu_choice = [](const std::string& id) { say("choice " + id); };
+    callbacks.on_menu_choice = [&driver](const std::string& id) {
+        say("choice " + id);
+        if (id == "quit") {
+            driver.trays->remove_all_trays();
+            say("removed");
+        }
+    };
     callbacks.on_pointer = [](const zuva::platform::TrayPointerEvent& event) {
         std::ostringstream line;
         line << "pointer " << kind_name(event.kind) << " " << button_name(event.button) << " "

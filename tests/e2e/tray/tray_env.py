@@ -34,8 +34,10 @@ class LineProcess:
         self.name = name or os.path.basename(argv[0])
         self.lines = queue.Queue()
         self.seen = []
+        # Standard error goes to a log beside the screenshots, where sanitizer reports land too.
+        self._log = open(os.path.join(output_dir(), f"{self.name}.stderr.log"), "a")
         self.proc = subprocess.Popen(
-            argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            argv, env=env, stdout=subprocess.PIPE, stderr=self._log,
             stdin=subprocess.PIPE if stdin else subprocess.DEVNULL, text=True, bufsize=1,
             start_new_session=True)
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -99,7 +101,7 @@ class LineProcess:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
-        for stream in (self.proc.stdin, self.proc.stdout):
+        for stream in (self.proc.stdin, self.proc.stdout, self._log):
             if stream:
                 try:
                     stream.close()

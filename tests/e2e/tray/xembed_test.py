@@ -42,16 +42,20 @@ class XembedTest(unittest.TestCase):
 
     def setUp(self):
         self.driver = self.desktop.driver()
-        # The icon's window carries the identifier as its class once the tray has embedded it.
-        self.icon = self.wait_until(lambda: self.x("xdotool", "search", "--onlyvisible", "--class",
-                                                   "app.korvane.desktop"))[0]
+        self.icon = self.wait_until(self.icon_windows)[0]
 
     def tearDown(self):
         self.x("xdotool", "key", "Escape")
         self.driver.stop()
 
+    def icon_windows(self):
+        # The icon's window is titled with the tray title; the tray maps it once it embedded it.
+        return self.x("xdotool", "search", "--onlyvisible", "--name", "^ZUVA$")
+
     def menus(self):
-        return self.x("xdotool", "search", "--onlyvisible", "--class", "Zuva_tray_driver")
+        # Mapped windows of the driver other than the icon: the pop-up menu.
+        windows = self.x("xdotool", "search", "--onlyvisible", "--class", "Zuva_tray_driver")
+        return [w for w in windows if w not in self.icon_windows()]
 
     def click_icon(self, button):
         self.x("xdotool", "mousemove", "--window", self.icon, "16", "15", "click", str(button))
@@ -68,7 +72,7 @@ class XembedTest(unittest.TestCase):
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.desktop.env, capture_output=True,
                               text=True).stdout
         panel = tree[tree.index('"panel": ("panel" "trayer")'):]
-        self.assertIn('"ZUVA": ("app.korvane.desktop" "app.korvane.desktop")', panel)
+        self.assertIn('"ZUVA": ("zuva_tray_driver" "Zuva_tray_driver")', panel)
         self.assertTrue(os.path.getsize(self.screenshot("tray-xembed.png", "120x32+0+0")) > 0)
 
     def test_left_click_gives_the_click_and_opens_no_menu(self):
@@ -111,11 +115,18 @@ class XembedTest(unittest.TestCase):
                                   capture_output=True, text=True).stdout
         self.assertNotEqual(middle(before), middle(after))
 
+    def test_quit_from_the_menu_can_remove_the_icon_at_once(self):
+        self.click_icon(3)
+        self.wait_until(self.menus)
+        self.x("xdotool", "key", "End", "Return")  # the last entry, "Quit"
+        self.driver.expect("choice quit")
+        self.driver.expect("removed")
+        self.wait_until(lambda: not self.icon_windows())
+
     def test_remove_takes_the_icon_out_of_the_tray(self):
         self.driver.send("remove")
         self.driver.expect("ok remove")
-        self.wait_until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--class",
-                                           "app.korvane.desktop"))
+        self.wait_until(lambda: not self.icon_windows())
 
 
 if __name__ == "__main__":

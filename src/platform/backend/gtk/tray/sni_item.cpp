@@ -136,9 +136,20 @@ SniItem::~SniItem() {
             g_dbus_connection_unregister_object(connection_.get(), item_registration_);
         if (menu_registration_ != 0)
             g_dbus_connection_unregister_object(connection_.get(), menu_registration_);
-        // Closing our own connection releases the bus name; the watcher then drops the item.
-        g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+        // Closing our own connection releases the bus name; the watcher then drops the item. The
+        // messages already queued go out first: the item may be removed from inside a method call
+        // whose reply is still waiting. The flush holds its own reference to the connection.
+        g_dbus_connection_flush(connection_.get(), nullptr, close_after_flush, g_object_ref(connection_.get()));
     }
+}
+
+void SniItem::close_after_flush(GObject* source, GAsyncResult* result, gpointer connection) noexcept {
+    ErrorPtr ignored;
+    GError* raw = nullptr;
+    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, &raw);
+    ignored.reset(raw);
+    ObjectPtr<GDBusConnection> owned(static_cast<GDBusConnection*>(connection));
+    g_dbus_connection_close(owned.get(), nullptr, nullptr, nullptr);
 }
 
 Status SniItem::connect() {

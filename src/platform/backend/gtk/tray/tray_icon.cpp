@@ -113,10 +113,9 @@ void TrayIcon::show_fallback(bool visible) {
         return;  // no X display either: the icon cannot be shown anywhere
     if (!xembed_) {
         xembed_ = std::make_unique<XembedIcon>(
-            settings_.identifier, settings_.title,
+            settings_.title, icon_, tooltip_,
             [this](const platform::TrayPointerEvent& event, const GdkEvent* source) { on_xembed_button(event, source); });
-        xembed_->set_image(icon_);
-        xembed_->set_tooltip(tooltip_);
+        return;
     }
     xembed_->set_visible(true);
 }

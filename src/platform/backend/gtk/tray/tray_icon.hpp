@@ -14,7 +14,7 @@
 namespace zuva::gtk::tray {
 
 struct TrayIconSettings {
-    std::string identifier;  // the item's Id and the XEmbed icon's class name
+    std::string identifier;  // the StatusNotifierItem's Id
     std::string title;
     std::uint32_t serial = 1;
 };

@@ -24,14 +24,25 @@ std::optional<platform::MouseButton> button_of(guint button) {
     }
 }
 
+GdkPixbuf* pixbuf_of(const platform::IconImage& icon) {
+    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    const auto width = static_cast<int>(icon.width);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, width,
+                                                  static_cast<int>(icon.height), width * 4);
+    g_bytes_unref(pixels);
+    return pixbuf;
+}
+
 }  // namespace
 
-XembedIcon::XembedIcon(const std::string& name, const std::string& title, ButtonHandler on_button)
-    : on_button_(std::move(on_button)), icon_(gtk_status_icon_new()) {
-    gtk_status_icon_set_visible(icon_, FALSE);
-    if (!name.empty())
-        gtk_status_icon_set_name(icon_, name.c_str());
+XembedIcon::XembedIcon(const std::string& title, const platform::IconImage& icon, const std::string& tooltip,
+                       ButtonHandler on_button)
+    : on_button_(std::move(on_button)) {
+    GdkPixbuf* pixbuf = pixbuf_of(icon);
+    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
     gtk_status_icon_set_title(icon_, title.c_str());
+    gtk_status_icon_set_tooltip_text(icon_, tooltip.c_str());
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button_event), this);
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button_event), this);
 }
@@ -43,11 +54,7 @@ XembedIcon::~XembedIcon() {
 }
 
 void XembedIcon::set_image(const platform::IconImage& icon) {
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    const auto width = static_cast<int>(icon.width);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, width,
-                                                  static_cast<int>(icon.height), width * 4);
-    g_bytes_unref(pixels);
+    GdkPixbuf* pixbuf = pixbuf_of(icon);
     gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
     g_object_unref(pixbuf);
 }

@@ -16,9 +16,11 @@ public:
     // A button press, double click or release over the icon, with the GDK event it came from.
     using ButtonHandler = std::function<void(const platform::TrayPointerEvent& event, const GdkEvent* source)>;
 
-    // `name` goes into the icon window's class, `title` is what the tray host may show as its name.
-    // The icon starts hidden.
-    XembedIcon(const std::string& name, const std::string& title, ButtonHandler on_button);
+    // Shows the icon at once with its image (one that passed check_icon_image) and tooltip. It is
+    // made visible from the start: GDK trips over an icon that is hidden, or renamed, before it
+    // was first embedded.
+    XembedIcon(const std::string& title, const platform::IconImage& icon, const std::string& tooltip,
+               ButtonHandler on_button);
     ~XembedIcon();
     XembedIcon(const XembedIcon&) = delete;
     XembedIcon& operator=(const XembedIcon&) = delete;
