@@ -67,7 +67,8 @@ IconImage disc(const std::string& colour) {
 }
 
 // The product's menu for a colour, as its menu builder makes it.
-TrayMenu menu_for(const std::string& colour, bool autostart, bool start_minimised, const std::string& pending) {
+TrayMenu menu_for(const std::string& colour, bool autostart, bool start_minimised,
+                  const std::string& pending) {
     TrayMenu menu;
     auto& e = menu.entries;
     e.emplace_back(PlainEntry{"show", "Open ZUVA", true});
@@ -89,35 +90,36 @@ TrayMenu menu_for(const std::string& colour, bool autostart, bool start_minimise
     e.emplace_back(SeparatorEntry{});
     e.emplace_back(PlainEntry{"version", "ZUVA v0.2.1", false});
     if (!pending.empty())
-        e.emplace_back(PlainEntry{"update", "Update available (v" + pending + ") \u2014 click to install", true});
+        e.emplace_back(
+            PlainEntry{"update", "Update available (v" + pending + ") \u2014 click to install", true});
     e.emplace_back(PlainEntry{"quit", "Quit", true});
     return menu;
 }
 
 const char* kind_name(zuva::platform::TrayPointerKind kind) {
     switch (kind) {
-    case zuva::platform::TrayPointerKind::Click:
-        return "click";
-    case zuva::platform::TrayPointerKind::DoubleClick:
-        return "double-click";
-    case zuva::platform::TrayPointerKind::Enter:
-        return "enter";
-    case zuva::platform::TrayPointerKind::Move:
-        return "move";
-    case zuva::platform::TrayPointerKind::Leave:
-        return "leave";
+        case zuva::platform::TrayPointerKind::Click:
+            return "click";
+        case zuva::platform::TrayPointerKind::DoubleClick:
+            return "double-click";
+        case zuva::platform::TrayPointerKind::Enter:
+            return "enter";
+        case zuva::platform::TrayPointerKind::Move:
+            return "move";
+        case zuva::platform::TrayPointerKind::Leave:
+            return "leave";
     }
     return "?";
 }
 
 const char* button_name(zuva::platform::MouseButton button) {
     switch (button) {
-    case zuva::platform::MouseButton::Left:
-        return "left";
-    case zuva::platform::MouseButton::Right:
-        return "right";
-    case zuva::platform::MouseButton::Middle:
-        return "middle";
+        case zuva::platform::MouseButton::Left:
+            return "left";
+        case zuva::platform::MouseButton::Right:
+            return "right";
+        case zuva::platform::MouseButton::Middle:
+            return "middle";
     }
     return "?";
 }
@@ -148,7 +150,8 @@ struct Driver {
             std::string colour, pending;
             int autostart = 0, start_minimised = 0;
             words >> colour >> autostart >> start_minimised >> pending;
-            status = trays->set_tray_menu(tray, menu_for(colour, autostart != 0, start_minimised != 0, pending));
+            status =
+                trays->set_tray_menu(tray, menu_for(colour, autostart != 0, start_minimised != 0, pending));
         } else if (command == "remove") {
             trays->remove_all_trays();
         } else if (command == "exit") {
@@ -169,8 +172,7 @@ struct Driver {
             if (status == G_IO_STATUS_NORMAL && raw != nullptr) {
                 std::string line(raw, length);
                 g_free(raw);
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                    line.pop_back();
+                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
                 driver->run_command(line);
                 return TRUE;
             }
@@ -210,7 +212,8 @@ int main(int argc, char** argv) {
     callbacks.on_pointer = [](const zuva::platform::TrayPointerEvent& event) {
         std::ostringstream line;
         line << "pointer " << kind_name(event.kind) << " " << button_name(event.button) << " "
-             << (event.state == zuva::platform::ButtonState::Up ? "up" : "down") << " " << event.x << " " << event.y;
+             << (event.state == zuva::platform::ButtonState::Up ? "up" : "down") << " " << event.x << " "
+             << event.y;
         say(line.str());
     };
     auto created = driver.trays->create_tray(spec, std::move(callbacks));
@@ -222,7 +225,8 @@ int main(int argc, char** argv) {
     say("ready");
 
     GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), Driver::on_input, &driver);
+    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), Driver::on_input,
+                   &driver);
     g_main_loop_run(driver.loop);
     driver.trays.reset();
     g_io_channel_unref(input);

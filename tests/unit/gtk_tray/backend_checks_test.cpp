@@ -31,7 +31,10 @@ TEST(GtkTrayBackend, RefusesASpecItCannotShow) {
         {"tooltip", [](platform::TraySpec& s) { s.tooltip = "\xC3"; }, "the tooltip is not valid UTF-8 text"},
         {"title", [](platform::TraySpec& s) { s.title = std::string("Z\0A", 3); },
          "the tray title is not valid UTF-8 text"},
-        {"menu", [](platform::TraySpec& s) { s.menu.entries.push_back(platform::PlainEntry{"x", "\x80", true}); },
+        {"menu",
+         [](platform::TraySpec& s) {
+             s.menu.entries.push_back(platform::PlainEntry{"x", "\x80", true});
+         },
          "a menu entry's text is not valid UTF-8 text"},
     };
     for (const Case& c : cases) {

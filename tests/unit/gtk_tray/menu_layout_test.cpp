@@ -63,8 +63,7 @@ TEST(TrayMenuLayout, EntriesKeepTheirNumbersOverRebuilds) {
     ASSERT_EQ(second.nodes.size(), 7u);
     // show, then a new separator and "cancel" (new numbers), then the old entries with their own.
     std::vector<std::int32_t> seen;
-    for (const auto& node : second.nodes)
-        seen.push_back(node.number);
+    for (const auto& node : second.nodes) seen.push_back(node.number);
     EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 6, 7, 3, 4, 5}));
     EXPECT_EQ(find_node(second, 6)->entry_id, "cancel");
     EXPECT_EQ(find_node(first, 6), nullptr);

@@ -19,9 +19,9 @@ TEST(TrayPixmap, ChecksThatPixelsMatchTheSize) {
         std::size_t bytes;
         bool ok;
     };
-    for (const Case& c : {Case{32, 32, 4096, true}, Case{1, 1, 4, true}, Case{0, 0, 0, false},
-                          Case{32, 0, 0, false}, Case{32, 32, 4095, false}, Case{32, 32, 4100, false},
-                          Case{0x80000000u, 1, 0, false}}) {
+    for (const Case& c :
+         {Case{32, 32, 4096, true}, Case{1, 1, 4, true}, Case{0, 0, 0, false}, Case{32, 0, 0, false},
+          Case{32, 32, 4095, false}, Case{32, 32, 4100, false}, Case{0x80000000u, 1, 0, false}}) {
         EXPECT_EQ(check_icon_image(image(c.width, c.height, c.bytes)).ok(), c.ok)
             << c.width << "x" << c.height << " with " << c.bytes << " bytes";
     }

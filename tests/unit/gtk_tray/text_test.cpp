@@ -12,8 +12,7 @@ const std::string kEmDash = "\xE2\x80\x94";       // U+2014: one UTF-16 unit in 
 
 std::string repeat(const std::string& text, std::size_t count) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += text;
+    for (std::size_t i = 0; i < count; ++i) out += text;
     return out;
 }
 
@@ -34,8 +33,7 @@ TEST(TrayTooltip, IsCutTo128Utf16Units) {
         {repeat("a", 126) + kGamepad + "b", repeat("a", 126) + kGamepad},
         {repeat(kGamepad, 70), repeat(kGamepad, 64)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(cut_to_utf16_units(c.text, kMaxTooltipUnits), c.shown) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(cut_to_utf16_units(c.text, kMaxTooltipUnits), c.shown) << c.text;
 }
 
 TEST(TrayText, OnlyValidUtf8WithoutNulPasses) {

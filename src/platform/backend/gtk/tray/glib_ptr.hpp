@@ -31,6 +31,8 @@ using NodeInfoPtr = std::unique_ptr<GDBusNodeInfo, NodeInfoUnref>;
 using CharPtr = std::unique_ptr<gchar, CharFree>;
 
 // Takes ownership of a value that may still be floating (as g_variant_new gives it).
-inline VariantPtr sink_variant(GVariant* value) { return VariantPtr(value ? g_variant_ref_sink(value) : nullptr); }
+inline VariantPtr sink_variant(GVariant* value) {
+    return VariantPtr(value ? g_variant_ref_sink(value) : nullptr);
+}
 
 }  // namespace zuva::gtk::tray

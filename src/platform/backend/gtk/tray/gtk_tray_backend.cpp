@@ -1,7 +1,7 @@
 #include <map>
-#include <variant>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
 #include "platform/backend/gtk/tray/text.hpp"
@@ -12,13 +12,14 @@ namespace zuva::gtk {
 namespace {
 
 class GtkTrayBackend final : public platform::TrayBackend {
-public:
+  public:
     explicit GtkTrayBackend(GtkTrayOptions options) : options_(std::move(options)) {}
     ~GtkTrayBackend() override { remove_all_trays(); }
     GtkTrayBackend(const GtkTrayBackend&) = delete;
     GtkTrayBackend& operator=(const GtkTrayBackend&) = delete;
 
-    Result<platform::TrayId> create_tray(const platform::TraySpec& spec, platform::TrayCallbacks callbacks) override {
+    Result<platform::TrayId> create_tray(const platform::TraySpec& spec,
+                                         platform::TrayCallbacks callbacks) override {
         const platform::TrayId id = next_id_++;
         tray::TrayIconSettings settings;
         settings.identifier = options_.identifier.empty() ? spec.id : options_.identifier;
@@ -67,7 +68,7 @@ public:
         return {};
     }
 
-private:
+  private:
     tray::TrayIcon* find(platform::TrayId id) {
         auto found = trays_.find(id);
         return found == trays_.end() ? nullptr : found->second.get();

@@ -39,10 +39,10 @@ struct MenuLayout {
 // Hands out item numbers: one per (kind, entry id, how many times that id came before it in the
 // menu), for the life of the tray icon.
 class MenuNumbers {
-public:
+  public:
     std::int32_t number_for(MenuNodeKind kind, const std::string& entry_id, std::size_t occurrence);
 
-private:
+  private:
     std::map<std::tuple<MenuNodeKind, std::string, std::size_t>, std::int32_t> numbers_;
     std::int32_t next_ = 1;
 };

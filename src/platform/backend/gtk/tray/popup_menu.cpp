@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kEntryIdKey = "zuva-entry-id";
 
-void free_entry_id(gpointer id) { delete static_cast<std::string*>(id); }
+void free_entry_id(gpointer id) {
+    delete static_cast<std::string*>(id);
+}
 
 }  // namespace
 

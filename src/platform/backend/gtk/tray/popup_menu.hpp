@@ -12,7 +12,7 @@
 namespace zuva::gtk::tray {
 
 class PopupMenu {
-public:
+  public:
     using ChoiceHandler = std::function<void(const std::string& entry_id)>;
 
     explicit PopupMenu(ChoiceHandler on_choice);
@@ -25,7 +25,7 @@ public:
     // tray's menu changes stays as the user sees it.
     void pop_up(const platform::TrayMenu& menu, const GdkEvent* trigger);
 
-private:
+  private:
     void build(const platform::TrayMenu& menu);
     static void on_item_activate(GtkMenuItem* item, gpointer self) noexcept;
 

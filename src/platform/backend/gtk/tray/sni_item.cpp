@@ -100,12 +100,13 @@ std::vector<std::string> strings_of(GVariant* array) {
     GVariantIter iter;
     g_variant_iter_init(&iter, array);
     const gchar* text = nullptr;
-    while (g_variant_iter_next(&iter, "&s", &text))
-        out.emplace_back(text);
+    while (g_variant_iter_next(&iter, "&s", &text)) out.emplace_back(text);
     return out;
 }
 
-GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+GVariant* empty_pixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
 
 }  // namespace
 
@@ -139,7 +140,8 @@ SniItem::~SniItem() {
         // Closing our own connection releases the bus name; the watcher then drops the item. The
         // messages already queued go out first: the item may be removed from inside a method call
         // whose reply is still waiting. The flush holds its own reference to the connection.
-        g_dbus_connection_flush(connection_.get(), nullptr, close_after_flush, g_object_ref(connection_.get()));
+        g_dbus_connection_flush(connection_.get(), nullptr, close_after_flush,
+                                g_object_ref(connection_.get()));
     }
 }
 
@@ -179,12 +181,12 @@ Status SniItem::connect() {
 
     // The well-known name hosts expect; without it the watcher is given our object path and takes
     // our unique name from the call.
-    const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
-                             std::to_string(settings_.serial);
+    const std::string name =
+        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(settings_.serial);
     VariantPtr reply(g_dbus_connection_call_sync(
-        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name.c_str(), kRequestNameDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        -1, nullptr, &raw));
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name.c_str(), kRequestNameDoNotQueue), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
     if (reply) {
         guint32 answer = 0;
         g_variant_get(reply.get(), "(u)", &answer);
@@ -351,7 +353,8 @@ void SniItem::menu_call(const gchar* method, GVariant* parameters, GDBusMethodIn
             properties = sink_variant(node_properties(node, {name}));
         GVariant* value = properties ? g_variant_lookup_value(properties.get(), name, nullptr) : nullptr;
         if (value == nullptr) {
-            g_dbus_method_invocation_return_dbus_error(invocation, kInvalidArgs, "no such menu item property");
+            g_dbus_method_invocation_return_dbus_error(invocation, kInvalidArgs,
+                                                       "no such menu item property");
             return;
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
@@ -393,8 +396,7 @@ void SniItem::menu_call(const gchar* method, GVariant* parameters, GDBusMethodIn
                 g_variant_builder_add(&errors, "i", number);
                 continue;
             }
-            for (auto& choice : take_menu_event(number, event_id))
-                choices.push_back(std::move(choice));
+            for (auto& choice : take_menu_event(number, event_id)) choices.push_back(std::move(choice));
         }
         g_variant_unref(events);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
@@ -459,7 +461,8 @@ GVariant* SniItem::on_get_property(GDBusConnection* connection, const gchar* sen
                                                                  : item->menu_property(property_name);
     });
     if (value == nullptr)
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no such property: %s", property_name);
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no such property: %s",
+                    property_name);
     return value;
 }
 

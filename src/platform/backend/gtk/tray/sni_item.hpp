@@ -39,7 +39,7 @@ struct SniItemHooks {
 };
 
 class SniItem {
-public:
+  public:
     // Connects to the session bus and puts the item and its menu on it. Needs an icon that passed
     // check_icon_image, a tooltip and menu texts that passed check_text / check_menu.
     [[nodiscard]] static Result<std::unique_ptr<SniItem>> start(SniItemSettings settings, SniItemHooks hooks,
@@ -50,13 +50,13 @@ public:
     SniItem(const SniItem&) = delete;
     SniItem& operator=(const SniItem&) = delete;
 
-    void set_icon(const platform::IconImage& icon);     // emits NewIcon
-    void set_tooltip(const std::string& tooltip);       // emits NewToolTip
-    void set_menu(const platform::TrayMenu& menu);      // emits LayoutUpdated with a new revision
+    void set_icon(const platform::IconImage& icon);  // emits NewIcon
+    void set_tooltip(const std::string& tooltip);    // emits NewToolTip
+    void set_menu(const platform::TrayMenu& menu);   // emits LayoutUpdated with a new revision
 
     const std::string& bus_name() const noexcept { return bus_name_; }
 
-private:
+  private:
     SniItem(SniItemSettings settings, SniItemHooks hooks);
     Status connect();
     void register_with_watcher();
@@ -74,9 +74,9 @@ private:
     static void on_method_call(GDBusConnection* connection, const gchar* sender, const gchar* object_path,
                                const gchar* interface_name, const gchar* method_name, GVariant* parameters,
                                GDBusMethodInvocation* invocation, gpointer self) noexcept;
-    static GVariant* on_get_property(GDBusConnection* connection, const gchar* sender, const gchar* object_path,
-                                     const gchar* interface_name, const gchar* property_name, GError** error,
-                                     gpointer self) noexcept;
+    static GVariant* on_get_property(GDBusConnection* connection, const gchar* sender,
+                                     const gchar* object_path, const gchar* interface_name,
+                                     const gchar* property_name, GError** error, gpointer self) noexcept;
     static void on_watcher_appeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
                                     gpointer self) noexcept;
     static void on_watcher_vanished(GDBusConnection* connection, const gchar* name, gpointer self) noexcept;

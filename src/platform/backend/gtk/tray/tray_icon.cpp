@@ -58,9 +58,9 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconSettings& setti
     };
     hooks.on_menu_choice = [self](const std::string& entry_id) { self->report_choice(entry_id); };
 
-    auto sni = SniItem::start(SniItemSettings{settings.identifier, settings.title, spec.show_menu_on_left_click,
-                                              settings.serial},
-                              std::move(hooks), tray->icon_, tray->tooltip_, tray->menu_);
+    auto sni = SniItem::start(
+        SniItemSettings{settings.identifier, settings.title, spec.show_menu_on_left_click, settings.serial},
+        std::move(hooks), tray->icon_, tray->tooltip_, tray->menu_);
     if (sni) {
         // Shown once the watcher's answer, or the news that there is none, comes in.
         tray->sni_ = std::move(sni).value();
@@ -101,7 +101,9 @@ Status TrayIcon::set_menu(const platform::TrayMenu& menu) {
     return {};
 }
 
-void TrayIcon::on_sni_registered(bool registered) { show_fallback(!registered); }
+void TrayIcon::on_sni_registered(bool registered) {
+    show_fallback(!registered);
+}
 
 void TrayIcon::show_fallback(bool visible) {
     if (!visible) {
@@ -112,18 +114,21 @@ void TrayIcon::show_fallback(bool visible) {
     if (gdk_display_get_default() == nullptr)
         return;  // no X display either: the icon cannot be shown anywhere
     if (!xembed_) {
-        xembed_ = std::make_unique<XembedIcon>(
-            settings_.title, icon_, tooltip_,
-            [this](const platform::TrayPointerEvent& event, const GdkEvent* source) { on_xembed_button(event, source); });
+        xembed_ =
+            std::make_unique<XembedIcon>(settings_.title, icon_, tooltip_,
+                                         [this](const platform::TrayPointerEvent& event,
+                                                const GdkEvent* source) { on_xembed_button(event, source); });
         return;
     }
     xembed_->set_visible(true);
 }
 
 void TrayIcon::on_xembed_button(const platform::TrayPointerEvent& event, const GdkEvent* source) {
-    const bool released = event.kind == platform::TrayPointerKind::Click && event.state == platform::ButtonState::Up;
-    const bool opens_menu = released && (event.button == platform::MouseButton::Right ||
-                                         (event.button == platform::MouseButton::Left && menu_on_left_click_));
+    const bool released =
+        event.kind == platform::TrayPointerKind::Click && event.state == platform::ButtonState::Up;
+    const bool opens_menu =
+        released && (event.button == platform::MouseButton::Right ||
+                     (event.button == platform::MouseButton::Left && menu_on_left_click_));
     if (opens_menu)
         popup_.pop_up(menu_, source);
     report_pointer(event);

@@ -20,7 +20,7 @@ struct TrayIconSettings {
 };
 
 class TrayIcon {
-public:
+  public:
     // Checks the spec (image, texts) and puts the icon up. The spec's tooltip is cut as any other.
     [[nodiscard]] static Result<std::unique_ptr<TrayIcon>> create(const TrayIconSettings& settings,
                                                                   const platform::TraySpec& spec,
@@ -33,8 +33,9 @@ public:
     [[nodiscard]] Status set_tooltip(const std::string& tooltip);
     [[nodiscard]] Status set_menu(const platform::TrayMenu& menu);
 
-private:
-    TrayIcon(const TrayIconSettings& settings, const platform::TraySpec& spec, platform::TrayCallbacks callbacks);
+  private:
+    TrayIcon(const TrayIconSettings& settings, const platform::TraySpec& spec,
+             platform::TrayCallbacks callbacks);
 
     void on_sni_registered(bool registered);
     void show_fallback(bool visible);
@@ -50,7 +51,7 @@ private:
     bool menu_on_left_click_ = false;
 
     PopupMenu popup_;
-    std::unique_ptr<SniItem> sni_;       // null when there is no session bus
+    std::unique_ptr<SniItem> sni_;        // null when there is no session bus
     std::unique_ptr<XembedIcon> xembed_;  // made the first time it is needed
 };
 

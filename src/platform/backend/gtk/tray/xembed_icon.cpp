@@ -13,14 +13,14 @@ namespace {
 
 std::optional<platform::MouseButton> button_of(guint button) {
     switch (button) {
-    case 1:
-        return platform::MouseButton::Left;
-    case 2:
-        return platform::MouseButton::Middle;
-    case 3:
-        return platform::MouseButton::Right;
-    default:
-        return std::nullopt;
+        case 1:
+            return platform::MouseButton::Left;
+        case 2:
+            return platform::MouseButton::Middle;
+        case 3:
+            return platform::MouseButton::Right;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -59,9 +59,13 @@ void XembedIcon::set_image(const platform::IconImage& icon) {
     g_object_unref(pixbuf);
 }
 
-void XembedIcon::set_tooltip(const std::string& text) { gtk_status_icon_set_tooltip_text(icon_, text.c_str()); }
+void XembedIcon::set_tooltip(const std::string& text) {
+    gtk_status_icon_set_tooltip_text(icon_, text.c_str());
+}
 
-void XembedIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible ? TRUE : FALSE); }
+void XembedIcon::set_visible(bool visible) {
+    gtk_status_icon_set_visible(icon_, visible ? TRUE : FALSE);
+}
 
 gboolean XembedIcon::on_button_event(GtkStatusIcon* icon, GdkEventButton* event, gpointer self) noexcept {
     (void)icon;
@@ -73,20 +77,20 @@ gboolean XembedIcon::on_button_event(GtkStatusIcon* icon, GdkEventButton* event,
     pointer.x = event->x_root;
     pointer.y = event->y_root;
     switch (event->type) {
-    case GDK_BUTTON_PRESS:
-        pointer.kind = platform::TrayPointerKind::Click;
-        pointer.state = platform::ButtonState::Down;
-        break;
-    case GDK_2BUTTON_PRESS:
-        pointer.kind = platform::TrayPointerKind::DoubleClick;
-        pointer.state = platform::ButtonState::Down;
-        break;
-    case GDK_BUTTON_RELEASE:
-        pointer.kind = platform::TrayPointerKind::Click;
-        pointer.state = platform::ButtonState::Up;
-        break;
-    default:
-        return TRUE;  // triple clicks mean nothing here
+        case GDK_BUTTON_PRESS:
+            pointer.kind = platform::TrayPointerKind::Click;
+            pointer.state = platform::ButtonState::Down;
+            break;
+        case GDK_2BUTTON_PRESS:
+            pointer.kind = platform::TrayPointerKind::DoubleClick;
+            pointer.state = platform::ButtonState::Down;
+            break;
+        case GDK_BUTTON_RELEASE:
+            pointer.kind = platform::TrayPointerKind::Click;
+            pointer.state = platform::ButtonState::Up;
+            break;
+        default:
+            return TRUE;  // triple clicks mean nothing here
     }
     call_safely([&] {
         // The handler may remove this icon: it is called on copies.

@@ -12,9 +12,10 @@
 namespace zuva::gtk::tray {
 
 class XembedIcon {
-public:
+  public:
     // A button press, double click or release over the icon, with the GDK event it came from.
-    using ButtonHandler = std::function<void(const platform::TrayPointerEvent& event, const GdkEvent* source)>;
+    using ButtonHandler =
+        std::function<void(const platform::TrayPointerEvent& event, const GdkEvent* source)>;
 
     // Shows the icon at once with its image (one that passed check_icon_image) and tooltip. It is
     // made visible from the start: GDK trips over an icon that is hidden, or renamed, before it
@@ -30,7 +31,7 @@ public:
     void set_tooltip(const std::string& text);
     void set_visible(bool visible);
 
-private:
+  private:
     static gboolean on_button_event(GtkStatusIcon* icon, GdkEventButton* event, gpointer self) noexcept;
 
     ButtonHandler on_button_;
