@@ -51,6 +51,9 @@ class Host:
 
         self._subscriptions.append(self.connection.signal_subscribe(
             bus, interface, member, None, None, Gio.DBusSignalFlags.NONE, on_signal))
+        # The match rule goes out without a reply; a call answered by the bus after it means the
+        # bus has it, so no signal sent from now on is missed.
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId")
         return got
 
     def wait_for(self, collected, count=1, timeout=10.0):

@@ -104,16 +104,16 @@ class XembedTest(unittest.TestCase):
         self.driver.expect("choice cancel")
 
     def test_a_new_icon_reaches_the_tray(self):
-        before = self.screenshot("tray-xembed-gray.png", "32x32+0+0")
-        self.driver.send("icon green")
-        self.driver.expect("ok icon")
-        time.sleep(0.3)
-        after = self.screenshot("tray-xembed-green.png", "32x32+0+0")
-        # The middle pixel of the icon changes from gray to green.
-        def middle(path):
+        def middle(name):
+            path = self.screenshot(name, "32x32+0+0")
             return subprocess.run(["convert", path, "-format", "%[pixel:p{16,16}]", "info:"],
                                   capture_output=True, text=True).stdout
-        self.assertNotEqual(middle(before), middle(after))
+
+        gray = middle("tray-xembed-gray.png")
+        self.driver.send("icon green")
+        self.driver.expect("ok icon")
+        # The tray repaints the icon in its own time: look until the middle pixel turned green.
+        self.wait_until(lambda: middle("tray-xembed-green.png") != gray)
 
     def test_quit_from_the_menu_can_remove_the_icon_at_once(self):
         self.click_icon(3)
