@@ -1,0 +1,205 @@
+// The program on a desktop of its own: Xvfb, openbox, a session bus with a recording notification
+// server and tray watcher, and the stand-in service on the build's port.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/window/desktop_session.hpp"
+#include "e2e/window/standin_fixed.hpp"
+
+namespace zuva::e2e {
+namespace {
+
+const std::string kWebOrigin = std::string("https://") + ZUVA_E2E_WEB_HOST + ":" + ZUVA_E2E_PORT;
+const std::string kStatusOrigin = std::string("https://") + ZUVA_E2E_STATUS_HOST + ":" + ZUVA_E2E_PORT;
+const std::string kSteamOrigin = std::string("https://") + ZUVA_E2E_STEAM_HOST + ":" + ZUVA_E2E_PORT;
+const std::regex kUserAgent(
+    R"(Mozilla/5\.0 \(X11; Linux x86_64\) AppleWebKit/605\.1\.15 \(KHTML, like Gecko\) ZUVADesktop/0\.2 zuvadeep/1 zuvatok/([0-9a-f]{16}) Safari/605\.1\.15)");
+// The stand-in page's background, #110c21.
+constexpr const char* kPageBackground = "srgb(17,12,33)";
+
+// A page of the web application that runs `script` once loaded; report(text) records a text in the
+// stand-in's log (as the query of a request for /e2e/report).
+std::string test_page(const std::string& script) {
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>ZUVA test page</title></head>"
+           "<body style=\"background:#110c21\"><h1>test page</h1><script>\n" +
+           read_file(fs::path(ZUVA_SOURCE_DIR) / "tools" / "standin" / "page_bridge.js") +
+           "\nfunction report(text) { return fetch('/e2e/report?' + new URLSearchParams({ text })); }\n"
+           "window.addEventListener('load', () => {\n" +
+           script + "\n});\n</script></body></html>";
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        session_ = std::make_unique<DesktopSession>(name);
+        standin_ = std::make_unique<FixedPortStandin>(*session_);
+    }
+    void TearDown() override {
+        program_ = Child();
+        standin_.reset();
+        session_.reset();
+    }
+
+    void start() { program_ = start_program(*session_); }
+
+    // The one visible main window, waited for.
+    std::string main_window() {
+        std::vector<std::string> windows;
+        wait_until([&] { return (windows = session_->visible_windows(program_.pid(), "ZUVA")).size() == 1; });
+        return windows.size() == 1 ? windows.front() : std::string();
+    }
+
+    // Texts that pages reported, oldest first.
+    std::vector<std::string> reports() {
+        std::vector<std::string> texts;
+        for (auto& request : standin_->requests_for("/e2e/report")) {
+            const std::string query = request.at("query");
+            CharDecoder decode;
+            texts.push_back(decode(query.substr(query.find('=') + 1)));
+        }
+        return texts;
+    }
+
+    // application/x-www-form-urlencoded value decoding, for the reports.
+    struct CharDecoder {
+        std::string operator()(const std::string& text) const {
+            std::string out;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '+') {
+                    out += ' ';
+                } else if (text[i] == '%' && i + 2 < text.size()) {
+                    out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += text[i];
+                }
+            }
+            return out;
+        }
+    };
+
+    std::unique_ptr<DesktopSession> session_;
+    std::unique_ptr<FixedPortStandin> standin_;
+    Child program_;
+};
+
+TEST_F(ProgramTest, WindowMapsAtItsSizeAndShowsTheStandinPage) {
+    start();
+    const std::string window = main_window();
+    ASSERT_FALSE(window.empty()) << read_file(session_->folder() / "logs" / "program.log");
+    const Geometry geometry = session_->geometry(window);
+    EXPECT_EQ(geometry.width, 1200);
+    EXPECT_EQ(geometry.height, 820);
+
+    ASSERT_TRUE(wait_until([&] { return !standin_->requests_for("/").empty(); }));
+    // The page draws its dark background over the whole view once it has loaded.
+    fs::path shot;
+    const bool painted = wait_until([&] {
+        shot = session_->screenshot("window-shows-page");
+        return session_->pixel(shot, geometry.x + 900, geometry.y + 700) == kPageBackground;
+    });
+    EXPECT_TRUE(painted) << "see " << shot;
+}
+
+TEST_F(ProgramTest, UserAgentAndStatusPollCarryOneToken) {
+    start();
+    ASSERT_TRUE(wait_until([&] { return !standin_->requests_for("/").empty(); }));
+    const std::string agent = standin_->requests_for("/").front().at("user_agent");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(agent, match, kUserAgent)) << agent;
+    EXPECT_EQ(agent.size(), 140u);
+    const std::string token = match[1];
+    ASSERT_TRUE(wait_until([&] { return !standin_->requests_for("/api/desktop/tray").empty(); }));
+    for (auto& poll : standin_->requests_for("/api/desktop/tray"))
+        EXPECT_EQ(poll.at("query"), "token=" + token);
+}
+
+TEST_F(ProgramTest, StartNotificationArrivesWithItsTextsAndNoSound) {
+    start();
+    ASSERT_TRUE(wait_until([&] { return !session_->notifications().empty(); }));
+    const auto notification = session_->notifications().front();
+    EXPECT_EQ(notification.at("app_name"), "app.korvane.desktop");
+    EXPECT_EQ(notification.at("summary"), "ZUVA is live \U0001F3AE");
+    EXPECT_EQ(notification.at("body"), "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off.");
+    EXPECT_EQ(notification.at("hints").value("suppress-sound", false), true);
+    EXPECT_EQ(notification.at("hint_types").value("suppress-sound", ""), "Boolean");
+    EXPECT_EQ(notification.at("app_icon"), "");
+    EXPECT_TRUE(notification.at("actions").empty());
+    for (const char* hint : {"image-data", "image-path", "icon_data", "sound-file", "sound-name"})
+        EXPECT_FALSE(notification.at("hints").contains(hint)) << hint;
+}
+
+TEST_F(ProgramTest, CloseHidesTheWindowAndASecondLaunchBringsThePageBack) {
+    start();
+    const std::string window = main_window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_until([&] { return standin_->requests_for("/").size() == 1; }));
+
+    session_->close_window(window);
+    ASSERT_TRUE(wait_until([&] { return session_->visible_windows(program_.pid(), "ZUVA").empty(); }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(program_.running());
+
+    Child second = start_program(*session_, "second-launch");
+    EXPECT_EQ(second.wait_exit(20s), 0) << read_file(session_->folder() / "logs" / "second-launch.log");
+    const std::string shown = main_window();
+    ASSERT_FALSE(shown.empty());
+    // The same window with the same page: nothing was loaded anew.
+    EXPECT_EQ(shown, window);
+    EXPECT_EQ(standin_->requests_for("/").size(), 1u);
+    session_->screenshot("window-back-after-second-launch");
+}
+
+TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
+    const std::string sign_in = kStatusOrigin + "/api/auth/steam?from=e2e";
+    const std::string openid = kSteamOrigin + "/openid/login?mode=e2e";
+    standin_->set_page("/", test_page("const a = document.createElement('a'); a.href = '" + sign_in +
+                                      "'; document.body.append(a); a.click();\n"
+                                      "setTimeout(() => { location.href = '" + openid + "'; }, 300);\n"
+                                      "setTimeout(() => report('still here'), 900);"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return session_->opened_urls().size() == 2; }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(session_->opened_urls(), (std::vector<std::string>{sign_in, openid}));
+    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
+    EXPECT_EQ(reports().front(), "still here");
+    EXPECT_TRUE(standin_->requests_for("/api/auth/steam").empty());
+    EXPECT_EQ(standin_->requests_for("/").size(), 1u);
+}
+
+TEST_F(ProgramTest, PageCallOfSetTrayStateIsRefusedByTheAcl) {
+    standin_->set_page("/", test_page("callDesktopCommand('set_tray_state', { state: 'green' }).then(\n"
+                                      "  (answer) => report('answer: ' + JSON.stringify(answer)),\n"
+                                      "  (refusal) => report('refused: ' + (refusal && refusal.message ? refusal.message : refusal)));"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(reports().front(), "refused: Command set_tray_state not allowed by ACL");
+}
+
+TEST_F(ProgramTest, StartMinimisedMapsNoWindowButLoadsThePage) {
+    write_file(session_->config_home() / "app.korvane.desktop" / "start-minimized", " 1\n");
+    start();
+    ASSERT_TRUE(wait_until([&] { return !standin_->requests_for("/").empty(); }));
+    const std::string agent = standin_->requests_for("/").front().at("user_agent");
+    EXPECT_TRUE(std::regex_match(agent, kUserAgent)) << agent;
+    ASSERT_TRUE(wait_until([&] { return !session_->notifications().empty(); }));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(session_->visible_windows(program_.pid(), "ZUVA").empty());
+    EXPECT_TRUE(program_.running());
+}
+
+TEST_F(ProgramTest, QuitFromTheTrayMenuEndsTheProcessWithZero) {
+    start();
+    ASSERT_FALSE(main_window().empty());
+    ASSERT_TRUE(wait_until([&] { return fs::exists(session_->items_file()); }))
+        << "no tray item registered: " << read_file(session_->folder() / "logs" / "program.log");
+    session_->choose_tray_entry("Quit");
+    EXPECT_EQ(program_.wait_exit(15s), 0) << read_file(session_->folder() / "logs" / "program.log");
+}
+
+}  // namespace
+}  // namespace zuva::e2e
