@@ -58,12 +58,9 @@ class StatusNotifierItemTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = tray_env.Desktop(with_x=True)
+        cls.addClassCleanup(cls.desktop.close)
         cls.host = Host(cls.desktop.bus_address)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.close()
-        cls.desktop.close()
+        cls.addClassCleanup(cls.host.close)
 
     def setUp(self):
         self.watcher = self.desktop.watcher()

@@ -1,6 +1,7 @@
 """A private desktop for the tray tests: a session bus, an X server, and processes whose output
 lines the tests wait for."""
 
+import ctypes
 import os
 import queue
 import re
@@ -12,6 +13,14 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in the child before exec: the child gets SIGTERM when the test process goes, so that a
+    test killed by its time limit leaves no bus, display or program behind."""
+    os.setsid()
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def driver_path():
@@ -39,7 +48,7 @@ class LineProcess:
         self.proc = subprocess.Popen(
             argv, env=env, stdout=subprocess.PIPE, stderr=self._log,
             stdin=subprocess.PIPE if stdin else subprocess.DEVNULL, text=True, bufsize=1,
-            start_new_session=True)
+            preexec_fn=_die_with_parent)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -112,13 +121,14 @@ class LineProcess:
 class Desktop:
     """A session bus of its own and, if asked for, an X server; closed with close()."""
 
-    def __init__(self, with_x=True):
+    def __init__(self, with_x=True, screen="640x480x24"):
         self._procs = []
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
         self.env["NO_AT_BRIDGE"] = "1"  # no accessibility bus inside the test desktop
         self.env["GDK_BACKEND"] = "x11"
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, text=True, start_new_session=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                               text=True, preexec_fn=_die_with_parent)
         self._procs.append(bus)
         self.bus_address = bus.stdout.readline().strip()
         if not self.bus_address:
@@ -128,9 +138,10 @@ class Desktop:
         self.display = None
         if with_x:
             read_end, write_end = os.pipe()
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                                      "-nolisten", "tcp", "-noreset"],
-                                    pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True)
+                                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
             os.close(write_end)
             self._procs.append(xvfb)
             with os.fdopen(read_end) as reader:
@@ -170,6 +181,11 @@ class Desktop:
             if proc.stdout:
                 proc.stdout.close()
         self._procs = []
+
+
+def run_quietly(argv, env):
+    """The standard output of a short command."""
+    return subprocess.run(argv, env=env, capture_output=True, text=True).stdout
 
 
 def tool(name):

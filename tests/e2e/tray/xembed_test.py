@@ -17,14 +17,11 @@ class XembedTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = tray_env.Desktop(with_x=True)
+        cls.addClassCleanup(cls.desktop.close)
         trayer = os.environ.get("ZUVA_TRAYER") or tray_env.tool("trayer")
         cls.trayer = cls.desktop.start([trayer] + PANEL, name="trayer")
+        cls.addClassCleanup(cls.trayer.stop)
         cls.wait_until(lambda: cls.x("xdotool", "search", "--class", "trayer"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.trayer.stop()
-        cls.desktop.close()
 
     @classmethod
     def x(cls, *argv):
