@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/backend/gtk/glib_ptr.hpp"
+#include "platform/backend/gtk/main_thread.hpp"
 #include "platform/backend/gtk/xdg_autostart.hpp"
 #include "platform/updater/spawn_installer.hpp"
 
@@ -50,6 +51,7 @@ Status GtkDesktopServices::show_notification(const std::string& app_identifier,
 }
 
 void GtkDesktopServices::notify_now(const std::string& app_identifier, const platform::NotificationRequest& request) {
+    assert_main_thread();
     if (!notify_ready_) {
         if (!notify_init(app_identifier.c_str()))
             return;  // no notification service: nothing is shown, and nobody is told

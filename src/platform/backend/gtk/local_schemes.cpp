@@ -7,17 +7,16 @@
 #include <utility>
 
 #include "platform/backend/gtk/glib_ptr.hpp"
+#include "platform/backend/gtk/main_thread.hpp"
 #include "platform/backend/gtk/safe_call.hpp"
 
 namespace zuva::gtk {
 
 namespace {
 
-bool on_main_context() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
-
 // Runs `work` on the main thread: now when already there, else queued on the default context.
 void run_on_main(std::function<void()> work) {
-    if (on_main_context()) {
+    if (on_gtk_main_thread()) {
         work();
         return;
     }

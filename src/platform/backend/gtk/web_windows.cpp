@@ -6,6 +6,7 @@
 
 #include "platform/backend/gtk/bridge_script.hpp"
 #include "platform/backend/gtk/local_schemes.hpp"
+#include "platform/backend/gtk/main_thread.hpp"
 #include "platform/backend/gtk/safe_call.hpp"
 #include "platform/core/app.hpp"
 
@@ -82,6 +83,7 @@ Status GtkWindowBackend::ensure_context() {
 
 Result<platform::WindowId> GtkWindowBackend::create_window(const platform::WindowSettings& settings,
                                                            platform::WindowCallbacks callbacks) {
+    assert_main_thread();
     if (auto ready = ensure_context(); !ready)
         return std::move(ready).error();
     const platform::WindowId id = next_id_++;
@@ -90,6 +92,7 @@ Result<platform::WindowId> GtkWindowBackend::create_window(const platform::Windo
 }
 
 WebWindow* GtkWindowBackend::find(platform::WindowId id) {
+    assert_main_thread();
     auto found = windows_.find(id);
     return found == windows_.end() || !found->second->alive() ? nullptr : found->second.get();
 }
