@@ -120,6 +120,27 @@ class XembedTest(unittest.TestCase):
         self.driver.expect("removed")
         self.wait_until(lambda: not self.icon_windows())
 
+    def test_the_icon_comes_back_when_the_tray_restarts(self):
+        self.driver.send("icon green")
+        self.driver.expect("ok icon")
+        cls = type(self)
+        cls.trayer.stop()
+        self.wait_until(lambda: not self.icon_windows())
+        cls.trayer = self.desktop.start([os.environ.get("ZUVA_TRAYER") or tray_env.tool("trayer")] + PANEL,
+                                        name="trayer")
+        self.addClassCleanup(cls.trayer.stop)
+        self.icon = self.wait_until(self.icon_windows)[0]
+
+        # With the image it had: the middle of the icon is green (the panel behind it is light gray,
+        # the gray icon has much red).
+        def green_in_the_middle():
+            path = self.screenshot("tray-xembed-restarted.png", "32x32+0+0")
+            levels = subprocess.run(["convert", path, "-format", "%[fx:int(255*p{16,16}.r)] %[fx:int(255*p{16,16}.g)]",
+                                     "info:"], capture_output=True, text=True).stdout.split()
+            return len(levels) == 2 and int(levels[0]) < 80 and int(levels[1]) > 180
+
+        self.wait_until(green_in_the_middle)
+
     def test_remove_takes_the_icon_out_of_the_tray(self):
         self.driver.send("remove")
         self.driver.expect("ok remove")
