@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/form_urlencoded.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {
@@ -11,6 +12,11 @@ struct ParseCase {
     const char* query;
     Pairs pairs;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << "query_";
+    testing::print_name_part(c.query, os);
+}
 
 class QueryPairsTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/origin_pattern.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {
@@ -16,6 +17,12 @@ struct Case {
     const char* page;
     bool matches;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    testing::print_name_part(c.pattern, os);
+    *os << (c.matches ? "__matches__" : "__not__");
+    testing::print_name_part(c.page, os);
+}
 
 class GrantPatternTest : public ::testing::TestWithParam<Case> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/window_pattern.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {
@@ -10,6 +11,12 @@ struct Case {
     const char* label;
     bool matches;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    testing::print_name_part(c.pattern, os);
+    *os << (c.matches ? "__matches__" : "__not__");
+    testing::print_name_part(c.label, os);
+}
 
 class WindowPatternTest : public ::testing::TestWithParam<Case> {};
 
