@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kMakerPattern, "https://WWW.KORVANE.EXAMPLE/?q#f", true},
                       Case{kMakerPattern, "https://www.korvane.example:443/", true},
                       Case{kMakerPattern, "https://user@www.korvane.example/", true},
+                      Case{kMakerPattern, "https://.korvane.example/",
+                           true},  // "*" also matches the empty text
                       Case{kMakerPattern, "https://korvane.example/", false},  // the bare domain
                       Case{kMakerPattern, "http://www.korvane.example/", false},
                       Case{kMakerPattern, "https://www.korvane.example:8443/", false},
