@@ -20,19 +20,19 @@ namespace {
 
 // Pages served through the local scheme, by exact path.
 class TestAssets final : public platform::AssetSource {
-public:
+  public:
     explicit TestAssets(std::map<std::string, std::string, std::less<>> pages) : pages_(std::move(pages)) {}
     std::optional<std::string> lookup(std::string_view path) const override {
         auto found = pages_.find(path);
         return found == pages_.end() ? std::nullopt : std::optional<std::string>(found->second);
     }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> pages_;
 };
 
 class BackendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         session_ = std::make_unique<DesktopSession>("backend-" + name);
@@ -44,14 +44,14 @@ protected:
     }
 
     // The backend with the real global scripts and `pages` behind the local scheme.
-    std::unique_ptr<gtk::GtkBackend> make_backend(std::map<std::string, std::string, std::less<>> pages = {}) {
+    std::unique_ptr<gtk::GtkBackend> make_backend(
+        std::map<std::string, std::string, std::less<>> pages = {}) {
         gtk::GtkBackendOptions options;
         options.identifier = "app.korvane.desktop";
         options.arguments = {"backend-test"};
         assets_ = std::make_shared<TestAssets>(std::move(pages));
         options.assets = assets_;
-        for (std::string_view script : context::global_scripts())
-            options.global_scripts.emplace_back(script);
+        for (std::string_view script : context::global_scripts()) options.global_scripts.emplace_back(script);
         auto made = gtk::make_gtk_backend(std::move(options));
         if (!made)
             ADD_FAILURE() << made.error().message;
@@ -174,18 +174,22 @@ TEST_F(BackendTest, ALocalPageCallsCommandsAndGetsTheFrameworkAnswers) {
     });
     auto app = build(*backend, std::move(builder));
     app_ptr = &app;
-    const int code = backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
+    const int code =
+        backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(results.at("version"), nlohmann::json({{"value", "0.2.1"}}));
     EXPECT_EQ(results.at("green"), nlohmann::json({{"value", nullptr}}));
-    EXPECT_EQ(results.at("number").at("error"),
-              "invalid args `state` for command `set_tray_state`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(
+        results.at("number").at("error"),
+        "invalid args `state` for command `set_tray_state`: invalid type: integer `5`, expected a string");
     EXPECT_EQ(results.at("missing").at("error"),
-              "invalid args `state` for command `set_tray_state`: command set_tray_state missing required key state");
+              "invalid args `state` for command `set_tray_state`: command set_tray_state missing required "
+              "key state");
     EXPECT_EQ(results.at("unknown").at("error"), "Command no_such_command not found");
-    EXPECT_EQ(results.at("bytes").at("error"),
-              "invalid args `state` for command `set_tray_state`: command set_tray_state expected a value for key "
-              "state but the IPC call used a bytes payload");
+    EXPECT_EQ(
+        results.at("bytes").at("error"),
+        "invalid args `state` for command `set_tray_state`: command set_tray_state expected a value for key "
+        "state but the IPC call used a bytes payload");
     ASSERT_FALSE(origins_local.empty());
     for (bool local : origins_local)
         EXPECT_TRUE(local);  // the engine's Origin header named the local scheme every time
@@ -197,13 +201,14 @@ TEST_F(BackendTest, ACloseRequestGoesToTheListenerWhichMayRefuseIt) {
     std::atomic<int> close_requests{0};
     platform::ApplicationHandle* app_ptr = nullptr;
     auto builder = platform::default_builder();
-    builder.add_window_event_listener([&](const platform::WindowHandle& window, platform::WindowEvent& event) {
-        if (event.kind() != platform::WindowEventKind::CloseRequested)
-            return;
-        ++close_requests;
-        (void)platform::hide_window(window);
-        event.refuse_close();
-    });
+    builder.add_window_event_listener(
+        [&](const platform::WindowHandle& window, platform::WindowEvent& event) {
+            if (event.kind() != platform::WindowEventKind::CloseRequested)
+                return;
+            ++close_requests;
+            (void)platform::hide_window(window);
+            event.refuse_close();
+        });
     auto app = build(*backend, std::move(builder));
     app_ptr = &app;
     platform::EventLoop& loop = backend->backend().loop;

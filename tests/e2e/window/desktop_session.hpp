@@ -58,25 +58,24 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
 
 // A child process; ended (SIGTERM, then SIGKILL) when the handle goes.
 class Child {
-public:
+  public:
     Child() = default;
     // `fd3` names a file that the child gets as its file descriptor 3 (for Xvfb's -displayfd).
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
           const fs::path& fd3 = {}) {
         std::vector<char*> args;
         std::vector<std::string> argv_copy = argv;
-        for (auto& arg : argv_copy)
-            args.push_back(arg.data());
+        for (auto& arg : argv_copy) args.push_back(arg.data());
         args.push_back(nullptr);
         std::vector<std::string> env_copy = env;
         std::vector<char*> envp;
-        for (auto& entry : env_copy)
-            envp.push_back(entry.data());
+        for (auto& entry : env_copy) envp.push_back(entry.data());
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         if (!fd3.empty())
             posix_spawn_file_actions_addopen(&actions, 3, fd3.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,7 +132,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     void poll() {
         if (pid_ <= 0 || status_)
             return;
@@ -150,13 +149,15 @@ struct Geometry {
 };
 
 class DesktopSession {
-public:
+  public:
     explicit DesktopSession(const std::string& name) : folder_(fs::path(ZUVA_BINARY_DIR) / "e2e" / name) {
         fs::remove_all(folder_);
         for (const char* sub : {"home", "config", "data", "cache", "runtime", "logs"})
             fs::create_directories(folder_ / sub);
         fs::permissions(folder_ / "runtime", fs::perms::owner_all);
-        base_env_ = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + (folder_ / "home").string(),
+        base_env_ = {"PATH=/usr/local/bin:/usr/bin:/bin",
+                     "LANG=C.UTF-8",
+                     "HOME=" + (folder_ / "home").string(),
                      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                      "XDG_DATA_HOME=" + (folder_ / "data").string(),
                      "XDG_CACHE_HOME=" + (folder_ / "cache").string(),
@@ -165,8 +166,8 @@ public:
 
         // The display: Xvfb picks a free number and writes it to descriptor 3 once it takes clients.
         const fs::path display_file = folder_ / "logs" / "display";
-        xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, base_env_,
-                      folder_ / "logs" / "xvfb.log", display_file);
+        xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                      base_env_, folder_ / "logs" / "xvfb.log", display_file);
         if (!wait_until([&] { return read_file(display_file).find('\n') != std::string::npos; }))
             throw std::runtime_error("Xvfb did not start: " + read_file(folder_ / "logs" / "xvfb.log"));
         display_ = ":" + trimmed(read_file(display_file));
@@ -177,19 +178,25 @@ public:
         bus_ = Child({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, base_env_,
                      folder_ / "logs" / "dbus.log", address_file);
         if (!wait_until([&] { return read_file(address_file).find('\n') != std::string::npos; }))
-            throw std::runtime_error("dbus-daemon did not start: " + read_file(folder_ / "logs" / "dbus.log"));
+            throw std::runtime_error("dbus-daemon did not start: " +
+                                     read_file(folder_ / "logs" / "dbus.log"));
         base_env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + trimmed(read_file(address_file)));
 
         window_manager_ = Child({"openbox"}, base_env_, folder_ / "logs" / "openbox.log");
         const fs::path peers_log = folder_ / "logs" / "peers.log";
-        peers_ = Child({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tests/e2e/window/desktop_peers.py",
-                        "serve", "--notifications", notifications_file().string(), "--items", items_file().string()},
-                       base_env_, peers_log);
+        peers_ = Child(
+            {"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tests/e2e/window/desktop_peers.py", "serve",
+             "--notifications", notifications_file().string(), "--items", items_file().string()},
+            base_env_, peers_log);
         if (!wait_until([&] { return read_file(peers_log).find("ready") != std::string::npos; }))
             throw std::runtime_error("the notification server did not start: " + read_file(peers_log));
         // openbox is up when it has taken the root window's supporting-WM property.
-        wait_until([&] { return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
-                   5s);
+        wait_until(
+            [&] {
+                return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                       std::string::npos;
+            },
+            5s);
     }
 
     const fs::path& folder() const { return folder_; }
@@ -216,8 +223,8 @@ public:
 
     // The visible windows titled `title` of the process `pid`.
     std::vector<std::string> visible_windows(pid_t pid, const std::string& title) const {
-        std::istringstream out(run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                    "--name", "^" + title + "$"}));
+        std::istringstream out(run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(pid), "--name", "^" + title + "$"}));
         std::vector<std::string> ids;
         for (std::string line; std::getline(out, line);)
             if (!line.empty())
@@ -234,10 +241,14 @@ public:
                 continue;
             const std::string key = line.substr(0, eq);
             const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") g.x = value;
-            if (key == "Y") g.y = value;
-            if (key == "WIDTH") g.width = value;
-            if (key == "HEIGHT") g.height = value;
+            if (key == "X")
+                g.x = value;
+            if (key == "Y")
+                g.y = value;
+            if (key == "WIDTH")
+                g.width = value;
+            if (key == "HEIGHT")
+                g.height = value;
         }
         return g;
     }
@@ -266,8 +277,8 @@ public:
         return urls;
     }
     void close_window(const std::string& window) const {
-        run({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tests/e2e/window/desktop_peers.py", "close-window",
-             window});
+        run({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tests/e2e/window/desktop_peers.py",
+             "close-window", window});
     }
     std::string choose_tray_entry(const std::string& label) const {
         return run({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tests/e2e/window/desktop_peers.py",
@@ -280,7 +291,7 @@ public:
         return text;
     }
 
-private:
+  private:
     static std::vector<nlohmann::json> json_lines(const fs::path& file) {
         std::vector<nlohmann::json> lines;
         std::istringstream in(read_file(file));
@@ -293,7 +304,8 @@ private:
     // The default browser of this desktop: a script that writes down every URL it is given.
     void install_browser() {
         const fs::path script = folder_ / "browser.sh";
-        write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() + "'\n", fs::perms(0755));
+        write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() + "'\n",
+                   fs::perms(0755));
         write_file(folder_ / "data" / "applications" / "zuva-e2e-browser.desktop",
                    "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" + script.string() +
                        " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");

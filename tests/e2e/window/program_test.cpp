@@ -31,7 +31,7 @@ std::string test_page(const std::string& script) {
 }
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         session_ = std::make_unique<DesktopSession>(name);
@@ -123,7 +123,8 @@ TEST_F(ProgramTest, StartNotificationArrivesWithItsTextsAndNoSound) {
     const auto notification = session_->notifications().front();
     EXPECT_EQ(notification.at("app_name"), "app.korvane.desktop");
     EXPECT_EQ(notification.at("summary"), "ZUVA is live \U0001F3AE");
-    EXPECT_EQ(notification.at("body"), "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off.");
+    EXPECT_EQ(notification.at("body"),
+              "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off.");
     EXPECT_EQ(notification.at("hints").value("suppress-sound", false), true);
     EXPECT_EQ(notification.at("hint_types").value("suppress-sound", ""), "Boolean");
     EXPECT_EQ(notification.at("app_icon"), "");
@@ -158,7 +159,9 @@ TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
     const std::string openid = kSteamOrigin + "/openid/login?mode=e2e";
     standin_->set_page("/", test_page("const a = document.createElement('a'); a.href = '" + sign_in +
                                       "'; document.body.append(a); a.click();\n"
-                                      "setTimeout(() => { location.href = '" + openid + "'; }, 300);\n"
+                                      "setTimeout(() => { location.href = '" +
+                                      openid +
+                                      "'; }, 300);\n"
                                       "setTimeout(() => report('still here'), 900);"));
     start();
     ASSERT_TRUE(wait_until([&] { return session_->opened_urls().size() == 2; }))
@@ -173,7 +176,8 @@ TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
 TEST_F(ProgramTest, PageCallOfSetTrayStateIsRefusedByTheAcl) {
     standin_->set_page("/", test_page("callDesktopCommand('set_tray_state', { state: 'green' }).then(\n"
                                       "  (answer) => report('answer: ' + JSON.stringify(answer)),\n"
-                                      "  (refusal) => report('refused: ' + (refusal && refusal.message ? refusal.message : refusal)));"));
+                                      "  (refusal) => report('refused: ' + (refusal && refusal.message ? "
+                                      "refusal.message : refusal)));"));
     start();
     ASSERT_TRUE(wait_until([&] { return !reports().empty(); }))
         << read_file(session_->folder() / "logs" / "program.log");

@@ -14,7 +14,7 @@
 namespace zuva::e2e {
 
 class FixedPortStandin {
-public:
+  public:
     explicit FixedPortStandin(const DesktopSession& session) {
         const fs::path ports = session.folder() / "logs" / "standin-ports.json";
         const fs::path log = session.folder() / "logs" / "standin.log";
@@ -23,10 +23,11 @@ public:
         for (;;) {
             fs::remove(ports);
             fs::remove(log);
-            child_ = Child({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tools/standin", "--cert-dir",
-                            ZUVA_E2E_CERT_DIR, "--port", ZUVA_E2E_PORT, "--bind", "127.0.0.1", "--status-host",
-                            ZUVA_E2E_STATUS_HOST, "--ports-file", ports.string(), "--exit-with-parent"},
-                           session.env(), log);
+            child_ =
+                Child({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tools/standin", "--cert-dir",
+                       ZUVA_E2E_CERT_DIR, "--port", ZUVA_E2E_PORT, "--bind", "127.0.0.1", "--status-host",
+                       ZUVA_E2E_STATUS_HOST, "--ports-file", ports.string(), "--exit-with-parent"},
+                      session.env(), log);
             wait_until([&] { return fs::exists(ports) || !child_.running(); }, 30s);
             if (fs::exists(ports))
                 break;
@@ -42,7 +43,9 @@ public:
         return test::standin_detail::control_exchange(control_port_, method, target, body);
     }
     std::vector<nlohmann::json> requests() const {
-        return nlohmann::json::parse(control("GET", "/control/log")).at("requests").get<std::vector<nlohmann::json>>();
+        return nlohmann::json::parse(control("GET", "/control/log"))
+            .at("requests")
+            .get<std::vector<nlohmann::json>>();
     }
     // Requests for exactly `path`, oldest first.
     std::vector<nlohmann::json> requests_for(const std::string& path) const {
@@ -58,7 +61,7 @@ public:
         control("PUT", "/control/route?path=" + test::standin_detail::percent_encode(path), route.dump());
     }
 
-private:
+  private:
     Child child_;
     int control_port_ = 0;
 };

@@ -22,7 +22,7 @@ std::string read_file(const fs::path& path) {
 
 // A temporary XDG_CONFIG_HOME of the test's own, with the variable set while the test runs.
 class XdgAutostartTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "zuva-autostart-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -99,19 +99,18 @@ TEST(XdgExecArgument, QuotesAndEscapesByTheDesktopEntryRules) {
     const Case cases[] = {
         {"/usr/bin/zuva-desktop", "/usr/bin/zuva-desktop"},
         {"/opt/My Apps/zuva", "\"/opt/My Apps/zuva\""},
-        {"/opt/a$b/zuva", "\"/opt/a\\\\$b/zuva\""},         // \$ inside quotes, then \ escaped as \\ .
+        {"/opt/a$b/zuva", "\"/opt/a\\\\$b/zuva\""},  // \$ inside quotes, then \ escaped as \\ .
         {"/opt/a\"b/zuva", "\"/opt/a\\\\\"b/zuva\""},
         {"/opt/a`b/zuva", "\"/opt/a\\\\`b/zuva\""},
-        {"/opt/a\\b/zuva", "\"/opt/a\\\\\\\\b/zuva\""},     // \\ inside quotes, each \ escaped again
+        {"/opt/a\\b/zuva", "\"/opt/a\\\\\\\\b/zuva\""},  // \\ inside quotes, each \ escaped again
         {"/opt/it's/zuva", "\"/opt/it's/zuva\""},
-        {"/opt/50%/zuva", "/opt/50%%/zuva"},                // % starts a field code unless doubled
+        {"/opt/50%/zuva", "/opt/50%%/zuva"},  // % starts a field code unless doubled
         {"/opt/a;b&c|d/zuva", "\"/opt/a;b&c|d/zuva\""},
-        {"/opt/tab\there", "\"/opt/tab\\there\""},          // a tab is quoted and written as \t
+        {"/opt/tab\there", "\"/opt/tab\\there\""},  // a tab is quoted and written as \t
         {"/opt/new\nline", "\"/opt/new\\nline\""},
-        {"/opt/zuva=x/é", "/opt/zuva=x/é"},                 // '=' and non-ASCII need nothing
+        {"/opt/zuva=x/é", "/opt/zuva=x/é"},  // '=' and non-ASCII need nothing
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(exec_argument(c.path), c.exec) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(exec_argument(c.path), c.exec) << c.path;
 }
 
 TEST(XdgEntryText, OnOnlyWithAnExecKeyAndNotSwitchedOff) {
@@ -122,20 +121,19 @@ TEST(XdgEntryText, OnOnlyWithAnExecKeyAndNotSwitchedOff) {
     const Case cases[] = {
         {"[Desktop Entry]\nType=Application\nExec=/bin/zuva\n", true},
         {"[Desktop Entry]\r\nExec = /bin/zuva\r\n", true},
-        {"[Desktop Entry]\nType=Application\n", false},                                 // no Exec
-        {"[Desktop Entry]\nExec=\n", false},                                            // empty Exec
+        {"[Desktop Entry]\nType=Application\n", false},  // no Exec
+        {"[Desktop Entry]\nExec=\n", false},             // empty Exec
         {"[Desktop Entry]\nExec=/bin/zuva\nHidden=true\n", false},
         {"[Desktop Entry]\nExec=/bin/zuva\nHidden=false\n", true},
         {"[Desktop Entry]\nExec=/bin/zuva\nX-GNOME-Autostart-enabled=false\n", false},
         {"[Desktop Entry]\nExec=/bin/zuva\nX-GNOME-Autostart-enabled=true\n", true},
-        {"[Other]\nExec=/bin/zuva\n", false},                                           // Exec outside the group
-        {"[Desktop Entry]\nExec=/bin/zuva\n[Desktop Action x]\nHidden=true\n", true},   // another group's key
-        {"# Exec=/bin/zuva\n[Desktop Entry]\n#Exec=/bin/zuva\n", false},                // comments
+        {"[Other]\nExec=/bin/zuva\n", false},  // Exec outside the group
+        {"[Desktop Entry]\nExec=/bin/zuva\n[Desktop Action x]\nHidden=true\n", true},  // another group's key
+        {"# Exec=/bin/zuva\n[Desktop Entry]\n#Exec=/bin/zuva\n", false},               // comments
         {"", false},
         {"\xff\xfe garbage without lines", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(entry_text_is_enabled(c.text), c.on) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(entry_text_is_enabled(c.text), c.on) << c.text;
 }
 
 TEST_F(XdgAutostartTest, AHandEditedEntryThatIsSwitchedOffReadsAsOff) {

@@ -50,7 +50,8 @@ Status GtkDesktopServices::show_notification(const std::string& app_identifier,
     return {};
 }
 
-void GtkDesktopServices::notify_now(const std::string& app_identifier, const platform::NotificationRequest& request) {
+void GtkDesktopServices::notify_now(const std::string& app_identifier,
+                                    const platform::NotificationRequest& request) {
     assert_main_thread();
     if (!notify_ready_) {
         if (!notify_init(app_identifier.c_str()))
@@ -85,8 +86,7 @@ Status GtkDesktopServices::relaunch_self() {
     if (args.empty())
         args.emplace_back("zuva-desktop");
     std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
+    for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     const int rc = ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
@@ -119,7 +119,9 @@ Result<bool> GtkDesktopServices::autostart_is_enabled(const std::string& name) {
     return xdg::autostart_enabled(*folder, name);
 }
 
-std::vector<std::string> GtkDesktopServices::program_arguments() { return arguments_; }
+std::vector<std::string> GtkDesktopServices::program_arguments() {
+    return arguments_;
+}
 
 void GtkDesktopServices::terminate_process(int code) {
     // Detached threads may still run: no static destructors, only the streams flushed.

@@ -10,14 +10,15 @@
 namespace zuva::gtk {
 
 class GtkDesktopServices final : public platform::DesktopServices {
-public:
+  public:
     // `loop` carries notifications asked for on other threads to the main thread.
     GtkDesktopServices(platform::EventLoop& loop, std::vector<std::string> arguments);
     ~GtkDesktopServices() override;
     GtkDesktopServices(const GtkDesktopServices&) = delete;
     GtkDesktopServices& operator=(const GtkDesktopServices&) = delete;
 
-    Status show_notification(const std::string& app_identifier, const platform::NotificationRequest& request) override;
+    Status show_notification(const std::string& app_identifier,
+                             const platform::NotificationRequest& request) override;
     Status open_with_system_handler(const std::string& url) override;
     Status shell_execute(const std::string& file, const std::string& parameters) override;
     Status relaunch_self() override;
@@ -27,7 +28,7 @@ public:
     std::vector<std::string> program_arguments() override;
     [[noreturn]] void terminate_process(int code) override;
 
-private:
+  private:
     void notify_now(const std::string& app_identifier, const platform::NotificationRequest& request);
 
     platform::EventLoop& loop_;

@@ -38,7 +38,9 @@ std::unique_ptr<platform::TrayBackend> make_tray(const GtkBackendOptions& option
 }  // namespace
 
 GtkBackend::GtkBackend(GtkBackendOptions options)
-    : windows_(web_options(options)), trays_(make_tray(options)), desktop_(loop_, std::move(options.arguments)) {}
+    : windows_(web_options(options)),
+      trays_(make_tray(options)),
+      desktop_(loop_, std::move(options.arguments)) {}
 
 GtkBackend::~GtkBackend() = default;
 

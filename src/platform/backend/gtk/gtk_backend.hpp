@@ -24,14 +24,14 @@ struct GtkBackendOptions {
 };
 
 class GtkBackend {
-public:
+  public:
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
     ~GtkBackend();
 
     platform::Backend backend() { return platform::Backend{loop_, windows_, *trays_, desktop_}; }
 
-private:
+  private:
     friend Result<std::unique_ptr<GtkBackend>> make_gtk_backend(GtkBackendOptions options);
     explicit GtkBackend(GtkBackendOptions options);
 

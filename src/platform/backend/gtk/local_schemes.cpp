@@ -125,7 +125,8 @@ PendingAnswer::~PendingAnswer() {
     WebKitURISchemeRequest* request = request_;
     run_on_main([request, answered = answered_, origin = std::move(allow_origin_)] {
         if (!answered)
-            finish_scheme_request(request, 400, "text/plain; charset=utf-8", "the call was dropped unanswered", origin);
+            finish_scheme_request(request, 400, "text/plain; charset=utf-8",
+                                  "the call was dropped unanswered", origin);
         g_object_unref(request);
     });
 }

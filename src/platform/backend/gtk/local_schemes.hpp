@@ -44,7 +44,7 @@ void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* a
 // one never answered is answered with an error when the last holder lets go. Requests belong to
 // the main thread: answers and releases from other threads are carried there.
 class PendingAnswer {
-public:
+  public:
     PendingAnswer(WebKitURISchemeRequest* request, std::string allow_origin);
     ~PendingAnswer();
     PendingAnswer(const PendingAnswer&) = delete;
@@ -52,7 +52,7 @@ public:
 
     void answer(Result<std::string> result);
 
-private:
+  private:
     WebKitURISchemeRequest* request_;
     std::string allow_origin_;
     bool answered_ = false;
@@ -60,6 +60,6 @@ private:
 
 // The reply function of a PageCall that answers `request`.
 [[nodiscard]] std::function<void(Result<std::string>)> reply_to(WebKitURISchemeRequest* request,
-                                                                 std::string allow_origin);
+                                                                std::string allow_origin);
 
 }  // namespace zuva::gtk

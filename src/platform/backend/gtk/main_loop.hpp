@@ -17,7 +17,7 @@
 namespace zuva::gtk {
 
 class GtkEventLoop final : public platform::EventLoop {
-public:
+  public:
     GtkEventLoop();
     ~GtkEventLoop() override;
     GtkEventLoop(const GtkEventLoop&) = delete;
@@ -28,7 +28,7 @@ public:
     bool on_main_thread() const override;
     void quit(int exit_code) override;
 
-private:
+  private:
     static gboolean drain_source(gpointer self) noexcept;
     void drain();
     // Called with mutex_ held.

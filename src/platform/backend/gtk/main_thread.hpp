@@ -8,8 +8,12 @@
 
 namespace zuva::gtk {
 
-inline bool on_gtk_main_thread() noexcept { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+inline bool on_gtk_main_thread() noexcept {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
 
-inline void assert_main_thread() noexcept { assert(on_gtk_main_thread() && "GTK objects are main-thread only"); }
+inline void assert_main_thread() noexcept {
+    assert(on_gtk_main_thread() && "GTK objects are main-thread only");
+}
 
 }  // namespace zuva::gtk

@@ -10,8 +10,9 @@
 namespace zuva::gtk {
 
 class PlaceholderTrayBackend final : public platform::TrayBackend {
-public:
-    Result<platform::TrayId> create_tray(const platform::TraySpec& spec, platform::TrayCallbacks callbacks) override {
+  public:
+    Result<platform::TrayId> create_tray(const platform::TraySpec& spec,
+                                         platform::TrayCallbacks callbacks) override {
         const platform::TrayId id = next_id_++;
         trays_.emplace(id, Entry{spec, std::move(callbacks)});
         return id;
@@ -27,7 +28,7 @@ public:
     }
     void remove_all_trays() override { trays_.clear(); }
 
-private:
+  private:
     struct Entry {
         platform::TraySpec spec;
         platform::TrayCallbacks callbacks;

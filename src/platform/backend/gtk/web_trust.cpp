@@ -10,8 +10,8 @@ std::unique_ptr<ExtraCaTrust> ExtraCaTrust::load(const std::string& ca_file) {
     ErrorPtr error(raw_error);
     if (ca == nullptr)
         return nullptr;
-    return std::unique_ptr<ExtraCaTrust>(new ExtraCaTrust(ObjectPtr<GTlsCertificate>(ca),
-                                                          std::filesystem::path(ca_file).parent_path().string()));
+    return std::unique_ptr<ExtraCaTrust>(new ExtraCaTrust(
+        ObjectPtr<GTlsCertificate>(ca), std::filesystem::path(ca_file).parent_path().string()));
 }
 
 bool ExtraCaTrust::chains_to_ca(GTlsCertificate* certificate, const char* host) const {

@@ -16,7 +16,7 @@
 namespace zuva::gtk {
 
 class ExtraCaTrust {
-public:
+  public:
     // Nothing when the CA file cannot be read.
     static std::unique_ptr<ExtraCaTrust> load(const std::string& ca_file);
 
@@ -29,7 +29,7 @@ public:
     bool retry_if_trusted(WebKitWebContext* context, WebKitWebView* view, const char* failing_uri,
                           GTlsCertificate* certificate, GTlsCertificateFlags errors) const;
 
-private:
+  private:
     explicit ExtraCaTrust(ObjectPtr<GTlsCertificate> ca, std::string folder)
         : ca_(std::move(ca)), folder_(std::move(folder)) {}
     bool chains_to_ca(GTlsCertificate* certificate, const char* host) const;

@@ -9,19 +9,23 @@ namespace zuva::gtk {
 
 namespace {
 
-int logical(double units) { return static_cast<int>(std::lround(units)); }
+int logical(double units) {
+    return static_cast<int>(std::lround(units));
+}
 
 ObjectPtr<GdkPixbuf> pixbuf_of(const platform::IconImage& icon) {
     const std::size_t stride = std::size_t{icon.width} * 4;
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != stride * icon.height)
         return nullptr;
     BytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-    return ObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                          static_cast<int>(icon.width),
-                                                          static_cast<int>(icon.height), static_cast<int>(stride)));
+    return ObjectPtr<GdkPixbuf>(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(stride)));
 }
 
-Error gone() { return Error("the window is gone"); }
+Error gone() {
+    return Error("the window is gone");
+}
 
 }  // namespace
 
@@ -37,8 +41,8 @@ WebWindow::WebWindow(const platform::WindowSettings& settings, platform::WindowC
         webkit_settings_set_user_agent(web_settings.get(), settings.user_agent.c_str());
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", environment_.context,
-                                         "user-content-manager", content.get(), "settings", web_settings.get(),
-                                         nullptr));
+                                         "user-content-manager", content.get(), "settings",
+                                         web_settings.get(), nullptr));
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
@@ -76,11 +80,12 @@ WebWindow::WebWindow(const platform::WindowSettings& settings, platform::WindowC
         gtk_widget_show(window_);
 }
 
-WebWindow::~WebWindow() { destroy_quietly(); }
+WebWindow::~WebWindow() {
+    destroy_quietly();
+}
 
 void WebWindow::disconnect_all() {
-    for (auto& [instance, id] : handlers_)
-        g_signal_handler_disconnect(instance, id);
+    for (auto& [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
     handlers_.clear();
 }
 
@@ -126,8 +131,8 @@ Status WebWindow::run_script(const std::string& script) {
     if (view_ == nullptr)
         return gone();
     // No result is awaited: nobody asks for it, and a script that throws goes unnoticed.
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
     return {};
 }
 
@@ -186,7 +191,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) noexcept {
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) noexcept {
-    call_safely("a focus event", [self] { static_cast<WebWindow*>(self)->send_event(platform::WindowEventKind::Focused); });
+    call_safely("a focus event",
+                [self] { static_cast<WebWindow*>(self)->send_event(platform::WindowEventKind::Focused); });
     return FALSE;
 }
 
@@ -201,7 +207,8 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) noe
         auto* window = static_cast<WebWindow*>(self);
         const GdkEventConfigure& configure = event->configure;
         const bool moved = configure.x != window->last_x_ || configure.y != window->last_y_;
-        const bool resized = configure.width != window->last_width_ || configure.height != window->last_height_;
+        const bool resized =
+            configure.width != window->last_width_ || configure.height != window->last_height_;
         window->last_x_ = configure.x;
         window->last_y_ = configure.y;
         window->last_width_ = configure.width;
@@ -214,14 +221,16 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) noe
     return FALSE;
 }
 
-gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self) noexcept {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) noexcept {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;  // responses keep WebKit's own handling
     return call_safely("the navigation handler", [decision, self]() -> gboolean {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-        WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+        WebKitURIRequest* request =
+            action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
         const char* target = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
         // Every navigation and new-window action is decided here, one way or the other.
         if (static_cast<WebWindow*>(self)->decide_navigation(target))
@@ -236,8 +245,10 @@ gboolean WebWindow::on_tls_error(WebKitWebView* view, const char* failing_uri, G
                                  GTlsCertificateFlags errors, gpointer self) noexcept {
     return call_safely("the certificate check", [&]() -> gboolean {
         const auto& environment = static_cast<WebWindow*>(self)->environment_;
-        return environment.tls_error_handler(environment.tls_error_data, view, failing_uri, certificate, errors) ? TRUE
-                                                                                                                 : FALSE;
+        return environment.tls_error_handler(environment.tls_error_data, view, failing_uri, certificate,
+                                             errors)
+                   ? TRUE
+                   : FALSE;
     });
 }
 

@@ -26,7 +26,7 @@ struct WebViewEnvironment {
 };
 
 class WebWindow {
-public:
+  public:
     WebWindow(const platform::WindowSettings& settings, platform::WindowCallbacks callbacks,
               const WebViewEnvironment& environment);
     ~WebWindow();
@@ -50,7 +50,7 @@ public:
     // A command call from one of this window's pages.
     void deliver_page_call(platform::PageCall call);
 
-private:
+  private:
     bool decide_navigation(const char* target);
     void send_event(platform::WindowEventKind kind);
     void disconnect_all();

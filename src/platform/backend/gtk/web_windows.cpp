@@ -14,7 +14,9 @@ namespace zuva::gtk {
 
 namespace {
 
-Error no_window() { return Error("no such window"); }
+Error no_window() {
+    return Error("no such window");
+}
 
 std::string percent_decoded(const char* text) {
     if (text == nullptr)
@@ -31,7 +33,9 @@ GtkWindowBackend::GtkWindowBackend(WebOptions options)
         trust_ = ExtraCaTrust::load(options_.extra_ca_file);
 }
 
-GtkWindowBackend::~GtkWindowBackend() { destroy_all_windows(); }
+GtkWindowBackend::~GtkWindowBackend() {
+    destroy_all_windows();
+}
 
 Status GtkWindowBackend::ensure_context() {
     if (context_)
@@ -41,9 +45,9 @@ Status GtkWindowBackend::ensure_context() {
         return Error("no folder for the web view's data: " + data_dir.error().message);
     const std::string data = data_dir->string();
     const std::string cache = (*data_dir / "cache").string();
-    ObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-        nullptr)));
+    ObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                     "base-cache-directory", cache.c_str(), nullptr)));
     context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     // Cookies, the web application's sign-in among them, outlive the process.
     const std::string cookies = (*data_dir / "cookies.sqlite").string();
@@ -55,23 +59,23 @@ Status GtkWindowBackend::ensure_context() {
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
     }
-    webkit_web_context_register_uri_scheme(context_.get(), kLocalScheme, &GtkWindowBackend::on_local_request, this,
-                                           nullptr);
-    webkit_web_context_register_uri_scheme(context_.get(), kIpcScheme, &GtkWindowBackend::on_bridge_request, this,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), kLocalScheme, &GtkWindowBackend::on_local_request,
+                                           this, nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), kIpcScheme, &GtkWindowBackend::on_bridge_request,
+                                           this, nullptr);
 
     std::vector<std::string> sources;
     sources.push_back(make_bridge_script(invoke_key_));
     sources.insert(sources.end(), options_.global_scripts.begin(), options_.global_scripts.end());
     for (const std::string& source : sources) {
         scripts_.emplace_back(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                     nullptr));
     }
 
     environment_.context = context_.get();
     environment_.user_scripts.clear();
-    for (const auto& script : scripts_)
-        environment_.user_scripts.push_back(script.get());
+    for (const auto& script : scripts_) environment_.user_scripts.push_back(script.get());
     environment_.icon = options_.default_window_icon ? &*options_.default_window_icon : nullptr;
     if (trust_) {
         trust_->allow_known_server(context_.get());
@@ -139,25 +143,25 @@ Result<bool> GtkWindowBackend::is_visible(platform::WindowId id) {
 }
 
 void GtkWindowBackend::destroy_all_windows() {
-    for (auto& [id, window] : windows_)
-        window->destroy_quietly();
+    for (auto& [id, window] : windows_) window->destroy_quietly();
 }
 
 // ---- the two schemes ----
 
 void GtkWindowBackend::on_local_request(WebKitURISchemeRequest* request, gpointer self) noexcept {
-    call_safely("the local page scheme", [&] {
-        serve_asset(request, static_cast<GtkWindowBackend*>(self)->options_.assets.get());
-    });
+    call_safely("the local page scheme",
+                [&] { serve_asset(request, static_cast<GtkWindowBackend*>(self)->options_.assets.get()); });
 }
 
 void GtkWindowBackend::on_bridge_request(WebKitURISchemeRequest* request, gpointer self) noexcept {
-    call_safely("the command bridge", [&] { static_cast<GtkWindowBackend*>(self)->handle_bridge_request(request); });
+    call_safely("the command bridge",
+                [&] { static_cast<GtkWindowBackend*>(self)->handle_bridge_request(request); });
 }
 
 void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin_header = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const char* origin_header =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
     const std::string origin = origin_header != nullptr ? origin_header : "";
     const char* method_text = webkit_uri_scheme_request_get_http_method(request);
     const std::string method = method_text != nullptr ? method_text : "GET";
@@ -173,12 +177,14 @@ void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
     }
     WebWindow* window = find_by_view(webkit_uri_scheme_request_get_web_view(request));
     if (window == nullptr) {
-        finish_scheme_request(request, 400, kText, "the call comes from no window of this application", origin);
+        finish_scheme_request(request, 400, kText, "the call comes from no window of this application",
+                              origin);
         return;
     }
     const char* key = headers != nullptr ? soup_message_headers_get_one(headers, kInvokeKeyHeader) : nullptr;
     if (key == nullptr || invoke_key_ != key) {
-        finish_scheme_request(request, 403, kText, "the call does not carry this application's invoke key", origin);
+        finish_scheme_request(request, 403, kText, "the call does not carry this application's invoke key",
+                              origin);
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -189,7 +195,8 @@ void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
     call.window_label = window->label();
     call.webview_label = window->label();
     call.command = std::move(command);
-    const char* content_type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+    const char* content_type =
+        headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
     std::string body = read_request_body(request);
     if (content_type != nullptr && std::string_view(content_type) == "application/octet-stream") {
         call.is_raw = true;
@@ -204,8 +211,8 @@ void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
 bool GtkWindowBackend::on_tls_error(void* self, WebKitWebView* view, const char* failing_uri,
                                     GTlsCertificate* certificate, GTlsCertificateFlags errors) {
     auto* backend = static_cast<GtkWindowBackend*>(self);
-    return backend->trust_ && backend->trust_->retry_if_trusted(backend->context_.get(), view, failing_uri,
-                                                                certificate, errors);
+    return backend->trust_ &&
+           backend->trust_->retry_if_trusted(backend->context_.get(), view, failing_uri, certificate, errors);
 }
 
 }  // namespace zuva::gtk

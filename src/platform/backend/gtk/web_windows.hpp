@@ -23,11 +23,11 @@ struct WebOptions {
     std::shared_ptr<const platform::AssetSource> assets;  // served through the local scheme
     std::vector<std::string> global_scripts;              // run at document start, after the bridge
     std::optional<platform::IconImage> default_window_icon;
-    std::string extra_ca_file;                            // empty: the system's roots only
+    std::string extra_ca_file;  // empty: the system's roots only
 };
 
 class GtkWindowBackend final : public platform::WindowBackend {
-public:
+  public:
     explicit GtkWindowBackend(WebOptions options);
     ~GtkWindowBackend() override;
     GtkWindowBackend(const GtkWindowBackend&) = delete;
@@ -43,7 +43,7 @@ public:
     Result<bool> is_visible(platform::WindowId id) override;
     void destroy_all_windows() override;
 
-private:
+  private:
     Status ensure_context();
     WebWindow* find(platform::WindowId id);
     WebWindow* find_by_view(WebKitWebView* view);
@@ -51,8 +51,8 @@ private:
 
     static void on_local_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
     static void on_bridge_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
-    static bool on_tls_error(void* self, WebKitWebView* view, const char* failing_uri, GTlsCertificate* certificate,
-                             GTlsCertificateFlags errors);
+    static bool on_tls_error(void* self, WebKitWebView* view, const char* failing_uri,
+                             GTlsCertificate* certificate, GTlsCertificateFlags errors);
 
     WebOptions options_;
     std::string invoke_key_;
