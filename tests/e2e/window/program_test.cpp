@@ -184,6 +184,44 @@ TEST_F(ProgramTest, PageCallOfSetTrayStateIsRefusedByTheAcl) {
     EXPECT_EQ(reports().front(), "refused: Command set_tray_state not allowed by ACL");
 }
 
+// The web application's origin holds the framework's default commands: a query is answered, and an
+// event that the page emits comes back to its listener through a script that the desktop runs in it.
+TEST_F(ProgramTest, TheWebApplicationGetsItsGrantedCommandsAndEvents) {
+    standin_->set_page(
+        "/",
+        test_page(
+            "const zuva = window.__ZUVA__;\n"
+            "zuva.core.invoke('plugin:app|version').then(\n"
+            "  (v) => report('version ' + JSON.stringify(v)), (e) => report('version refused ' + e))\n"
+            ".then(() => zuva.event.listen('e2e-ping', (e) => report('delivered ' + "
+            "JSON.stringify(e.payload))))\n"
+            ".then(() => zuva.event.emit('e2e-ping', { n: 1 }), (e) => report('listen refused ' + e));"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return reports().size() >= 2; }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(reports(), (std::vector<std::string>{"version \"0.2.1\"", "delivered {\"n\":1}"}));
+}
+
+// Cookies live in the website data folder under XDG_DATA_HOME and outlive the process.
+TEST_F(ProgramTest, WebViewDataSurvivesARestart) {
+    standin_->set_page("/",
+                       test_page("if (document.cookie.includes('e2e=kept')) { report('cookie found'); }\n"
+                                 "else { document.cookie = 'e2e=kept; max-age=3600; Secure; SameSite=Lax';\n"
+                                 "       report('cookie set'); }"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return reports().size() == 1; }));
+    EXPECT_EQ(reports().back(), "cookie set");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(session_->items_file()); }));
+    std::this_thread::sleep_for(500ms);  // the network process writes its cookie store
+    session_->choose_tray_entry("Quit");
+    ASSERT_EQ(program_.wait_exit(15s), 0);
+    EXPECT_TRUE(fs::exists(session_->folder() / "data" / "app.korvane.desktop" / "cookies.sqlite"));
+
+    start();
+    ASSERT_TRUE(wait_until([&] { return reports().size() == 2; }));
+    EXPECT_EQ(reports().back(), "cookie found");
+}
+
 TEST_F(ProgramTest, StartMinimisedMapsNoWindowButLoadsThePage) {
     write_file(session_->config_home() / "app.korvane.desktop" / "start-minimized", " 1\n");
     start();
