@@ -21,9 +21,8 @@ constexpr std::string_view kBridgeTemplate = R"js((function () {
   const send = window.fetch.bind(window);
   function invoke(command, args) {
     const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const headers = {};
-    headers["Content-Type"] = raw ? "application/octet-stream" : "application/json";
-    headers[keyHeader] = invokeKey;
+    // A literal defines its keys: no setter that the page put on Object.prototype sees the key.
+    const headers = { "Content-Type": raw ? "application/octet-stream" : "application/json", [keyHeader]: invokeKey };
     let body;
     try {
       body = raw ? args : JSON.stringify(args === undefined ? {} : args);
