@@ -80,7 +80,7 @@ public:
             }
         });
         backend.wait_for([this](const std::vector<std::string>& lines) {
-            return has_line(lines, "notify ") || has_line(lines, "exit code=") || backend.exit_code().has_value();
+            return has_line(lines, "notify") || has_line(lines, "exit code=");
         });
     }
 

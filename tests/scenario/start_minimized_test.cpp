@@ -67,14 +67,17 @@ TEST(StartMinimized, TheMenuEntryTurnsTheFileOver) {
 }
 
 TEST(StartMinimized, NoSettingsFolderWritesNothing) {
-    Harness h;
-    h.start();
+    // No threads of the program run here, so changing the environment is safe.
+    AppFixture f;
+    const auto folder = f.home.settings_dir();
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("HOME");
-    const auto menus_before = lines_with(h.effects(), "tray.menu").size();
-    h.backend.choose_menu_entry("start-min");
-    EXPECT_FALSE(std::filesystem::exists(h.home.settings_dir() / "start-minimized"));
-    EXPECT_EQ(lines_with(h.effects(), "tray.menu").size(), menus_before + 1);
+    f.on_main([&] {
+        EXPECT_FALSE(start_minimized_path(*f.app));
+        toggle_start_minimized(*f.app);
+        EXPECT_FALSE(is_start_minimized(*f.app));
+    });
+    EXPECT_FALSE(std::filesystem::exists(folder / "start-minimized"));
 }
 
 }  // namespace

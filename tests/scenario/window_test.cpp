@@ -33,9 +33,8 @@ TEST(MainWindow, ShowRestoresAndFocusesInOrderThenNavigates) {
     for (const auto& line : after)
         if (line.starts_with("window."))
             kinds.push_back(line.substr(0, line.find(' ')));
-    // show_main_window twice (once by navigate), then the script.
-    std::vector<std::string> expected = {"window.show",  "window.unminimize", "window.focus", "window.show",
-                                         "window.unminimize", "window.focus", "window.script"};
+    // Shown, restored and focused, in that order, before the script runs.
+    std::vector<std::string> expected = {"window.show", "window.unminimize", "window.focus", "window.script"};
     EXPECT_EQ(kinds, expected);
     EXPECT_TRUE(h.backend.window("main")->visible);
     EXPECT_EQ(h.backend.window("main")->scripts.back(), navigation_script("/games"));

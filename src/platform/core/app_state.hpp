@@ -4,6 +4,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,13 @@ public:
     std::map<std::string, TrayId, std::less<>> trays;
     std::vector<EventListener> listeners;
     EventId next_event_id = 1;
+    // Pages' listeners: one application listener per window and event name, whatever number of
+    // handlers the page keeps for it (the page fans a delivery out to its own handlers).
+    struct PageListener {
+        EventId core_id = 0;
+        std::set<std::uint64_t> page_ids;
+    };
+    std::map<std::pair<std::string, std::string>, PageListener> page_listeners;
     std::atomic<bool> exiting{false};
 };
 

@@ -10,18 +10,18 @@ namespace {
 
 std::string describe_json_type(const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_type::null:
+        case nlohmann::json::value_t::null:
             return "null";
-        case nlohmann::json::value_type::boolean:
+        case nlohmann::json::value_t::boolean:
             return "boolean `" + value.dump() + "`";
-        case nlohmann::json::value_type::number_integer:
-        case nlohmann::json::value_type::number_unsigned:
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
             return "integer `" + value.dump() + "`";
-        case nlohmann::json::value_type::number_float:
+        case nlohmann::json::value_t::number_float:
             return "floating point `" + value.dump() + "`";
-        case nlohmann::json::value_type::array:
+        case nlohmann::json::value_t::array:
             return "sequence";
-        case nlohmann::json::value_type::object:
+        case nlohmann::json::value_t::object:
             return "map";
         default:
             return "value";
@@ -95,22 +95,46 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
         });
         return true;
     }
-    if (command == "listen") {
+    if (command == "listen" || command == "unlisten") {
         if (!event_name) {
             call.reject(invalid_args("event", call.name(), "command " + call.name() + " missing required key event"));
             return true;
         }
-        std::string label = call.raw().window_label;
-        EventId id = listen_event(app, *event_name, [app, label, name = *event_name](const std::string& payload) {
-            if (auto window = find_window_by_label(app, label))
-                (void)run_page_script(*window, delivery_script(name, payload));
-        });
-        call.resolve(id);
-        return true;
-    }
-    if (command == "unlisten") {
-        if (a.is_object() && a.contains("eventId") && a["eventId"].is_number_unsigned())
-            unlisten_event(app, a["eventId"].get<EventId>());
+        if (!a.contains("id") || !a["id"].is_number_unsigned()) {
+            call.reject(invalid_args("id", call.name(), "command " + call.name() + " missing required key id"));
+            return true;
+        }
+        const auto page_id = a["id"].get<std::uint64_t>();
+        const std::string label = call.raw().window_label;
+        auto& state = app.state();
+        const auto key = std::make_pair(label, *event_name);
+        std::optional<EventId> to_remove;
+        bool needs_listener = false;
+        {
+            std::lock_guard lock(state.mutex);
+            auto& entry = state.page_listeners[key];
+            if (command == "listen") {
+                needs_listener = entry.page_ids.empty() && entry.core_id == 0;
+                entry.page_ids.insert(page_id);
+            } else {
+                entry.page_ids.erase(page_id);
+                if (entry.page_ids.empty()) {
+                    if (entry.core_id != 0)
+                        to_remove = entry.core_id;
+                    state.page_listeners.erase(key);
+                }
+            }
+        }
+        if (needs_listener) {
+            EventId id = listen_event(app, *event_name, [app, label, name = *event_name](const std::string& payload) {
+                if (auto window = find_window_by_label(app, label))
+                    (void)run_page_script(*window, delivery_script(name, payload));
+            });
+            std::lock_guard lock(state.mutex);
+            state.page_listeners[key].core_id = id;
+        }
+        if (to_remove)
+            unlisten_event(app, *to_remove);
         call.resolve(nullptr);
         return true;
     }

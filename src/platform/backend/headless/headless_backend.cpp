@@ -304,8 +304,10 @@ Status HeadlessBackend::prepare_menu_entry(const platform::MenuEntry& entry) {
 
 Status HeadlessBackend::show_notification(const std::string& app_identifier,
                                           const platform::NotificationRequest& request) {
-    if (fail_notifications)
+    if (fail_notifications) {
+        record("notify-failed title=" + request.title);
         return Error(*fail_notifications);
+    }
     {
         std::lock_guard lock(mutex_);
         notifications_.push_back(request);
