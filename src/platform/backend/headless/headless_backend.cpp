@@ -397,7 +397,8 @@ void HeadlessBackend::terminate_process(int code) {
             exit_code_ = code;
         else
             code = *exit_code_;  // the loop ended because another thread ended the process
-        main = std::this_thread::get_id() == main_thread_;
+        // Before the loop ever ran, the only thread of the program is the one that called run.
+        main = main_thread_ == std::thread::id() || std::this_thread::get_id() == main_thread_;
     }
     if (first)
         record("exit code=" + std::to_string(code));
