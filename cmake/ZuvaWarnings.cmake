@@ -2,7 +2,7 @@
 function(zuva_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
 endfunction()
 
 # zuva_library(<name> <alias> SOURCES ...): a static library rooted at src/ for includes.

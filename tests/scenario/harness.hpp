@@ -94,7 +94,9 @@ public:
     std::vector<std::string> effects() const { return backend.effects(); }
 
     TempHome home;
-    headless::HeadlessBackend backend;
+    // The program's detached threads (status poll, update check, instance listener) keep using the
+    // backend after the test, as they do until the process ends; so it is never destroyed.
+    headless::HeadlessBackend& backend = *new headless::HeadlessBackend;
 
 private:
     std::thread thread_;

@@ -68,7 +68,7 @@ TEST(PageCommands, TheCheckDecidesBeforeAnyCommandRuns) {
          "error Command plugin:app|version not allowed by ACL"},
         {false, "https://" + std::string(context::kMakerHost) + "/", "plugin:app|version", "{}",
          "error Command plugin:app|version not allowed by ACL"},
-        {false, "https://a.b." + std::string(context::kMakerHost) + "/x", "plugin:app|version", "{}", "ok \"0.2.1\""},
+        {false, "https://a.b." + std::string(context::kMakerAuthority) + "/x", "plugin:app|version", "{}", "ok \"0.2.1\""},
         {true, "", "plugin:event|emit", R"({"event":"some-event","payload":1})", "ok null"},
         {true, "", "no_such_command", "{}", "error Command no_such_command not found"},
         {false, kWebPage, "no_such_command", "{}", "error Command no_such_command not allowed by ACL"},
