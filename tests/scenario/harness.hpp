@@ -106,9 +106,13 @@ private:
 // running on a thread of its own. For calling the system's functions directly on the main thread.
 class AppFixture {
 public:
-    AppFixture() {
+    // `adjust` may change the context before the application is built (tests point the updater at
+    // a stand-in and at their own key).
+    explicit AppFixture(const std::function<void(platform::EmbeddedContext&)>& adjust = {}) {
         backend.throw_on_exit = true;
         auto context = context::build_app_context(context::prepare_asset_table());
+        if (adjust)
+            adjust(context.value());
         auto built = platform::build_application(platform::default_builder(), std::move(context).value(), parts_);
         app.emplace(std::move(built).value());
         loop_ = std::thread([this] { exit_code_ = backend.run([] {}); });
@@ -116,7 +120,14 @@ public:
     }
     ~AppFixture() {
         backend.quit(0);
-        loop_.join();
+        if (loop_.joinable())
+            loop_.join();
+    }
+    // The code the loop ended with, once it has ended.
+    int loop_exit_code() {
+        if (loop_.joinable())
+            loop_.join();
+        return exit_code_;
     }
     void on_main(const std::function<void()>& task) { backend.run_on_main(task); }
     std::vector<std::string> effects() const { return backend.effects(); }

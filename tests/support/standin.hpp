@@ -106,6 +106,8 @@ struct StandinOptions {
     std::vector<std::string> extra_hosts;
     // Host of the status API in the web pages' sign-in links; empty: api.zuva.localhost.
     std::string status_host;
+    // The HTTPS port; 0 takes a free one. A fixed port is for builds whose hosts name it.
+    int port = 0;
 };
 
 namespace standin_detail {
@@ -432,6 +434,10 @@ private:
         if (!options.status_host.empty()) {
             args.push_back("--status-host");
             args.push_back(options.status_host);
+        }
+        if (options.port != 0) {
+            args.push_back("--port");
+            args.push_back(std::to_string(options.port));
         }
         std::vector<char*> argv;
         for (std::string& arg : args) {

@@ -1,0 +1,144 @@
+// The status poll against the stand-in on the build's status origin, over real TLS.
+
+#include <thread>
+
+#include "lib/tray/status_poll.hpp"
+#include "lib/tray/tray_menu.hpp"
+#include "lib/tray/tray_state.hpp"
+#include "scenario/harness.hpp"
+#include "support/standin.hpp"
+
+namespace zuva::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StatusPoll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
+    }
+    static void TearDownTestSuite() {
+        delete standin_;
+        standin_ = nullptr;
+    }
+    void SetUp() override {
+        standin_->reset();
+        f.on_main([&] {
+            platform::TraySettings settings;
+            settings.id = std::string(kTrayId);
+            settings.icon = platform::get_default_window_icon(*f.app);
+            settings.menu = build_tray_menu(*f.app, "gray").value();
+            ASSERT_TRUE(platform::create_tray_icon(*f.app, std::move(settings)));
+        });
+    }
+    // Runs `attempts` attempts on a thread of their own, as the program does.
+    void poll(long attempts, std::chrono::milliseconds interval = 10ms) {
+        std::thread thread([&] { poll_tray_status(*f.app, "0123456789abcdef", {interval, attempts}); });
+        thread.join();
+        f.on_main([] {});  // let the posted closures run
+    }
+    std::size_t applied() const { return lines_with(f.effects(), "tray.tooltip").size(); }
+
+    static test::Standin* standin_;
+    AppFixture f;
+};
+test::Standin* StatusPoll::standin_ = nullptr;
+
+TEST(ExtractTrayState, ScansForTheExactMarker) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"({"state":"green"})", "green"},
+        {R"({"state": "green"})", std::nullopt},
+        {R"({"state":""})", ""},
+        {R"({"state":"gr)", "gr"},
+        {R"({"state":"a\"b"})", "a\\"},
+        {R"({"outer":{"state":"red"},"state":"green"})", "red"},
+        {R"({"State":"red"})", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [body, state] : cases) {
+        auto found = extract_tray_state(body);
+        EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt, state) << body;
+    }
+}
+
+TEST_F(StatusPoll, OneAttemptPerBody) {
+    struct Case {
+        std::string body;
+        int status;
+        std::optional<std::string> applied;
+    };
+    const Case cases[] = {
+        {R"({"state":"green"})", 200, "green"},
+        {R"({"state": "green"})", 200, std::nullopt},
+        {R"({"state":""})", 200, std::nullopt},
+        {R"({"state":"ye)", 200, "ye"},
+        {R"({"state":"a\"b"})", 200, "a\\"},
+        {R"({"x":{"state":"red"}})", 200, "red"},
+        {R"({"state":"red"})", 500, std::nullopt},
+        {R"({"state":"red"})", 404, std::nullopt},
+        {"{\"state\":\"gr\xFF\"}", 200, "gr\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        standin_->set_tray_body(c.body, c.status);
+        f.on_main([&] { CURRENT_TRAY_COLOR.lock().value() = "unchanged"; });
+        const auto before = applied();
+        poll(1);
+        if (c.applied) {
+            EXPECT_EQ(applied(), before + 1) << c.body;
+            EXPECT_EQ(current_tray_color(), *c.applied) << c.body;
+        } else {
+            EXPECT_EQ(applied(), before) << c.body;
+            EXPECT_EQ(current_tray_color(), "unchanged") << c.body;
+        }
+    }
+}
+
+TEST_F(StatusPoll, SendsTheTokenAndPostsOnlyChanges) {
+    standin_->set_tray_state("green");
+    poll(5);
+    EXPECT_EQ(applied(), 1u);  // an unchanged state costs the main thread nothing
+    auto requests = standin_->requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.path, "/api/desktop/tray");
+        EXPECT_EQ(request.query, "token=0123456789abcdef");
+    }
+    // 5 polls over one kept connection: one TLS handshake.
+    EXPECT_EQ(standin_->stats().handshakes, 1);
+}
+
+TEST_F(StatusPoll, ChangesAreEachPosted) {
+    const char* states[] = {"green", "red", "green"};
+    standin_->set_tray_state(states[0]);
+    std::thread thread([&] { poll_tray_status(*f.app, "0123456789abcdef", {150ms, 3}); });
+    for (int i = 1; i < 3; ++i) {
+        standin_->wait_for_requests(i, 10s);
+        standin_->set_tray_state(states[i]);
+    }
+    thread.join();
+    f.on_main([] {});
+    EXPECT_EQ(applied(), 3u);
+    EXPECT_EQ(current_tray_color(), "green");
+}
+
+TEST_F(StatusPoll, TwentyPollsMakeOneHandshake) {
+    standin_->set_tray_state("yellow");
+    poll(20, 1ms);
+    EXPECT_EQ(standin_->stats().requests, 20);
+    EXPECT_EQ(standin_->stats().handshakes, 1);
+}
+
+TEST_F(StatusPoll, AnOversizedBodyChangesNothing) {
+    test::StandinRoute route;
+    route.body = std::string(R"({"state":"red","pad":")");
+    route.repeat = 11 * 1024 * 1024 / route.body.size() + 1;
+    route.chunked = true;
+    standin_->set_route("/api/desktop/tray", route);
+    f.on_main([&] { CURRENT_TRAY_COLOR.lock().value() = "unchanged"; });
+    poll(1);
+    EXPECT_EQ(current_tray_color(), "unchanged");
+}
+
+}  // namespace
+}  // namespace zuva::testing
