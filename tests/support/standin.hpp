@@ -339,7 +339,7 @@ public:
 
     // Built-in answers, for reference: /api/desktop/tray (above), /desktop/latest.json (above),
     // /redirect/N?to=URL (N redirects in a row, 302, the last to URL, default "/"),
-    // /auth/steam/start and /auth/steam/link (sign-in pages with zuva:// links), and every other path
+    // /api/auth/steam and /api/auth/steam/login (sign-in pages with zuva:// links), and every other path
     // a web-application page that shows the User-Agent it received.
 
     // --- what it saw -------------------------------------------------------------------------------

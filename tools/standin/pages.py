@@ -22,8 +22,8 @@ button {{ margin-right: 0.5em; }}
 <p>Page: <code id="path">{path}</code></p>
 <p>User agent received: <code id="user-agent">{user_agent}</code></p>
 <ul>
-<li><a id="steam-start" href="{status_origin}/auth/steam/start">Sign in with Steam</a></li>
-<li><a id="steam-link" href="{status_origin}/auth/steam/link">Link a Steam account</a></li>
+<li><a id="steam-start" href="{status_origin}/api/auth/steam">Sign in with Steam</a></li>
+<li><a id="steam-link" href="{status_origin}/api/auth/steam/login">Link a Steam account</a></li>
 </ul>
 <p>
 <button id="tray-green" data-state="green">set_tray_state green</button>
@@ -62,9 +62,9 @@ SIGN_IN_PAGE = """<!doctype html>
 
 # Each sign-in start page offers the deep links that the service would end in.
 SIGN_IN_PAGES = {
-    "/auth/steam/start": ("Steam sign-in", [("deep-link", "zuva://auth/callback?token=standin-token"),
+    "/api/auth/steam": ("Steam sign-in", [("deep-link", "zuva://auth/callback?token=standin-token"),
                                             ("deep-link-failed", "zuva://auth/callback")]),
-    "/auth/steam/link": ("Steam account link", [("deep-link", "zuva://auth/linked")]),
+    "/api/auth/steam/login": ("Steam account link", [("deep-link", "zuva://auth/linked")]),
 }
 
 

@@ -60,10 +60,10 @@ TEST_F(StandinService, PagesAndTheRequestLog) {
     Result<HttpResponse> page = fetch("/marketplace");
     ASSERT_TRUE(page.ok());
     EXPECT_NE(page->body.find("standin-test/1"), std::string::npos);  // the User-Agent it received
-    EXPECT_NE(page->body.find("/auth/steam/start\""), std::string::npos);
+    EXPECT_NE(page->body.find("/api/auth/steam\""), std::string::npos);
     EXPECT_NE(page->body.find("set_tray_state"), std::string::npos);
 
-    Result<HttpResponse> sign_in = fetch("/auth/steam/start");
+    Result<HttpResponse> sign_in = fetch("/api/auth/steam");
     ASSERT_TRUE(sign_in.ok());
     EXPECT_NE(sign_in->body.find("zuva://auth/callback?token="), std::string::npos);
 

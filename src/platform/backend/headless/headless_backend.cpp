@@ -72,6 +72,7 @@ int HeadlessBackend::run(std::function<void()> on_ready) {
             }
             task = std::move(queue_.front());
             queue_.pop_front();
+            ++tasks_run_;
         }
         task();
     }
@@ -593,6 +594,11 @@ std::vector<std::pair<std::string, std::string>> HeadlessBackend::shell_executio
 bool HeadlessBackend::autostart_enabled() const {
     std::lock_guard lock(mutex_);
     return !autostart_.empty();
+}
+
+std::uint64_t HeadlessBackend::tasks_run() const {
+    std::lock_guard lock(mutex_);
+    return tasks_run_;
 }
 
 std::optional<int> HeadlessBackend::exit_code() const {

@@ -124,6 +124,8 @@ public:
     std::vector<std::pair<std::string, std::string>> shell_executions() const;
     bool autostart_enabled() const;
     std::optional<int> exit_code() const;
+    // How many tasks the loop has run: each is one wake-up of the main thread.
+    std::uint64_t tasks_run() const;
     // Waits until `predicate` holds over the effect lines, or the time-out passes.
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& predicate,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
@@ -139,6 +141,7 @@ private:
     bool loop_gone_ = false;
     std::optional<int> quit_code_;
     std::optional<int> exit_code_;
+    std::uint64_t tasks_run_ = 0;
     std::thread::id main_thread_;
 
     std::map<platform::WindowId, WindowRecord> windows_;
