@@ -24,9 +24,6 @@ void BM_UnchangedPollAttempt(benchmark::State& state) {
     std::thread loop([&] { backend->run([] {}); });
     backend->wait_for([](const std::vector<std::string>& lines) { return !lines.empty(); });
 
-    // The first attempt sees a change; everything after it is unchanged.
-    zuva::poll_tray_status(*app, "0123456789abcdef", {std::chrono::milliseconds(0), 1});
-    backend->run_on_main([] {});  // the change's closure has run
     const auto wakeups_before = backend->tasks_run();
     long attempts = 0;
     for (auto _ : state) {
@@ -36,8 +33,11 @@ void BM_UnchangedPollAttempt(benchmark::State& state) {
     backend->run_on_main([] {});
     const auto wakeups = backend->tasks_run() - wakeups_before - 1;  // less the barrier itself
     state.counters["attempts"] = static_cast<double>(attempts);
-    state.counters["wakeups_per_unchanged_poll"] = static_cast<double>(wakeups) / static_cast<double>(attempts);
-    state.counters["handshakes"] = standin.stats().handshakes;  // one per client: warm-up and run
+    // Each run's first attempt sees a change (its own last state starts empty): one post each.
+    const double unchanged = static_cast<double>(attempts - static_cast<long>(state.iterations()));
+    state.counters["wakeups_per_unchanged_poll"] =
+        (static_cast<double>(wakeups) - static_cast<double>(state.iterations())) / unchanged;
+    state.counters["handshakes"] = standin.stats().handshakes;
     state.SetItemsProcessed(attempts);
     backend->quit(0);
     loop.join();
