@@ -14,7 +14,7 @@ const EmbeddedContext& ApplicationHandle::context() const { return state_->conte
 const PackageMetadata& ApplicationHandle::package_info() const { return state_->context.package_metadata; }
 const AppConfiguration& ApplicationHandle::config() const { return state_->context.configuration; }
 
-Backend& backend_of(const ApplicationHandle& app) { return app.state().backend; }
+const Backend& backend_of(const ApplicationHandle& app) { return app.state().backend; }
 AsyncRuntime& async_runtime_of(const ApplicationHandle& app) { return app.state().runtime; }
 
 // ---- builder ----

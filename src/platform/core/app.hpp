@@ -230,7 +230,7 @@ Status autostart_enable(const ApplicationHandle& app);
 Status autostart_disable(const ApplicationHandle& app);
 [[nodiscard]] Result<bool> autostart_is_enabled(const ApplicationHandle& app);
 
-Backend& backend_of(const ApplicationHandle& app);
+const Backend& backend_of(const ApplicationHandle& app);
 
 // The command bridge: checks a page's call against the permission authority and routes it to a
 // command group, an extension or the command handler. Called on the main thread by the backend.

@@ -16,10 +16,11 @@ namespace zuva::platform {
 
 class AppState {
 public:
-    AppState(Backend& backend_in, EmbeddedContext context_in)
+    AppState(const Backend& backend_in, EmbeddedContext context_in)
         : backend(backend_in), context(std::move(context_in)) {}
 
-    Backend& backend;
+    // A copy: the caller's Backend value may be gone while detached threads still use the application.
+    const Backend backend;
     const EmbeddedContext context;
     std::vector<std::unique_ptr<Extension>> extensions;
     CommandHandler command_handler;
