@@ -160,7 +160,12 @@ Status on_main_thread_waited(const ApplicationHandle& app, std::function<Status(
     auto future = result->get_future();
     if (!loop.post([operation = std::move(operation), result] { result->set_value(operation()); }))
         return Error("the event loop is gone");
-    return future.get();
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        // The loop ended and dropped the task before it ran.
+        return Error("the event loop is gone");
+    }
 }
 
 }  // namespace
@@ -175,7 +180,6 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
     std::string label = settings.label;
     WindowCallbacks callbacks;
     callbacks.navigation = settings.navigation_handler;
-    std::weak_ptr<AppState> weak;
     // The callbacks live as long as the window; they hold a handle to the application, which
     // outlives every window anyway (windows are only taken down at exit).
     callbacks.on_event = [app, label](WindowEvent& event) {

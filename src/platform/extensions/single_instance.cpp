@@ -27,7 +27,6 @@ public:
                 break;
         }
         guard_ = std::move(claim->guard);
-        std::weak_ptr<AppState> weak;
         auto poster = [&loop = backend.loop](std::function<void()> task) { return loop.post(std::move(task)); };
         // The handler holds a handle to the application, which lives until the process ends.
         auto handler = [app, callback = callback_](const instance::HandOff& hand_off) {
