@@ -158,7 +158,8 @@ Status on_main_thread_waited(const ApplicationHandle& app, std::function<Status(
         return operation();
     auto result = std::make_shared<std::promise<Status>>();
     auto future = result->get_future();
-    if (!loop.post([operation = std::move(operation), result] { result->set_value(operation()); }))
+    // The task alone holds the promise, so a task dropped unrun breaks it and wakes this thread.
+    if (!loop.post([operation = std::move(operation), result = std::move(result)] { result->set_value(operation()); }))
         return Error("the event loop is gone");
     try {
         return future.get();
