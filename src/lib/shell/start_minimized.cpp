@@ -1,45 +1,10 @@
 #include "lib/shell/start_minimized.hpp"
 
-#include <cstdint>
+#include "platform/text/utf8.hpp"
 
 namespace zuva {
 
 namespace {
-
-// Decodes one UTF-8 scalar at `at`; false for an ill-formed sequence.
-bool decode_scalar(std::string_view text, std::size_t& at, char32_t& out) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(at);
-    std::size_t length;
-    char32_t value;
-    char32_t minimum;
-    if (lead < 0x80) {
-        out = lead;
-        at += 1;
-        return true;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1Fu, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0Fu, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07u, minimum = 0x10000;
-    } else {
-        return false;
-    }
-    if (at + length > text.size())
-        return false;
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t next = byte(at + i);
-        if ((next & 0xC0) != 0x80)
-            return false;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return false;
-    out = value;
-    at += length;
-    return true;
-}
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -51,13 +16,9 @@ bool is_white_space(char32_t c) {
 }  // namespace
 
 bool start_minimized_text_is_on(std::string_view bytes) {
-    std::u32string scalars;
-    for (std::size_t at = 0; at < bytes.size();) {
-        char32_t c;
-        if (!decode_scalar(bytes, at, c))
-            return false;  // not valid UTF-8: off
-        scalars.push_back(c);
-    }
+    if (!text::is_valid_utf8(bytes))
+        return false;  // not valid UTF-8: off
+    const std::u32string scalars = text::to_u32string(bytes);
     std::size_t first = 0;
     std::size_t last = scalars.size();
     while (first < last && is_white_space(scalars[first]))

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/instance/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zuva::instance {
 namespace {
@@ -16,7 +16,7 @@ constexpr char kSeparator = '|';
 
 std::string encode_hand_off_text(std::string_view working_folder, const std::vector<std::string>& arguments) {
     std::string text;
-    if (is_valid_utf8(working_folder)) {
+    if (text::is_valid_utf8(working_folder)) {
         text.append(working_folder);
     }
     text.push_back(kSeparator);
@@ -32,7 +32,7 @@ std::string encode_hand_off_text(std::string_view working_folder, const std::vec
 
 HandOff decode_hand_off_text(std::string_view received) {
     const std::size_t end = received.find('\0');
-    const std::string text = decode_utf8_lossy(received.substr(0, end));
+    const std::string text = text::to_valid_utf8(received.substr(0, end));
 
     // U+FFFD is written as bytes >= 0x80, so splitting the decoded text at the byte "|" is exact.
     std::vector<std::string> pieces;

@@ -71,9 +71,6 @@ private:
 // is replaced by U+FFFD.
 [[nodiscard]] Result<std::string> http_get_text(HttpClient& client, std::string_view url);
 
-// Replaces every ill-formed UTF-8 sequence by U+FFFD (maximal subparts, as the Encoding Standard).
-std::string to_valid_utf8(std::string_view bytes);
-
 // The standard reason phrase of an HTTP status code, empty when the code has none.
 std::string_view standard_reason_phrase(long status);
 

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/net/http_client.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zuva::net {
 
@@ -19,7 +20,7 @@ Result<std::string> http_get_text(HttpClient& client, std::string_view url) {
         }
         return make_error(std::move(message));
     }
-    return to_valid_utf8(response->body);
+    return text::to_valid_utf8(response->body);
 }
 
 }  // namespace zuva::net

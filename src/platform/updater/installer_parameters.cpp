@@ -1,6 +1,6 @@
 #include "platform/updater/installer_parameters.hpp"
 
-#include "platform/updater/utf8_check.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zuva::updater {
 
@@ -83,7 +83,7 @@ std::string msi_parameters(InstallMode mode, std::string_view package_path,
 }
 
 std::string msiexec_path(std::optional<std::string_view> systemroot) {
-    if (!systemroot || !is_valid_utf8(*systemroot))
+    if (!systemroot || !text::is_valid_utf8(*systemroot))
         return "msiexec.exe";
     return std::string(*systemroot) + "\\System32\\msiexec.exe";
 }

@@ -1,5 +1,6 @@
 #include "platform/url/form_urlencoded.hpp"
 
+#include "platform/text/utf8.hpp"
 #include "platform/url/percent_encode.hpp"
 
 namespace zuva::url {
@@ -22,9 +23,9 @@ std::string decode_component(std::string_view bytes) {
             decoded.push_back(c);
         }
     }
-    if (detail::is_valid_utf8(decoded))
+    if (text::is_valid_utf8(decoded))
         return decoded;
-    return detail::to_valid_utf8(decoded);
+    return text::to_valid_utf8(decoded);
 }
 
 }  // namespace

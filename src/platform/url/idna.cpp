@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/url/percent_encode.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/url/punycode.hpp"
 
 namespace zuva::url::detail {
@@ -210,7 +210,7 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
     // 1. Map.
     std::u32string mapped;
     mapped.reserve(domain.size());
-    decode_utf8(domain, [&mapped](char32_t cp) {
+    text::decode_utf8(domain, [&mapped](char32_t cp) {
         const IdnaRange& range = lookup(cp);
         switch (range.status) {
             case kMapped:

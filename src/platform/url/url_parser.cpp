@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text/utf8.hpp"
 #include "platform/url/host.hpp"
 #include "platform/url/percent_encode.hpp"
 #include "platform/url/url.hpp"
@@ -780,9 +781,9 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
         }
         text = storage;
     }
-    if (has_non_ascii && !detail::is_valid_utf8(text)) {
+    if (has_non_ascii && !text::is_valid_utf8(text)) {
         // The parser works on scalar values: bytes that are not UTF-8 read as U+FFFD.
-        storage = detail::to_valid_utf8(text);
+        storage = text::to_valid_utf8(text);
         text = storage;
     }
     return text;

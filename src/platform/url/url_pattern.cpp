@@ -9,13 +9,12 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.hpp"
 #include "platform/url/host.hpp"
 #include "platform/url/percent_encode.hpp"
 
 namespace zuva::url::pattern {
 namespace {
-
-using detail::append_utf8;
 
 // ---- Tokenizer --------------------------------------------------------------------------------
 
@@ -39,20 +38,6 @@ struct Token {
 };
 
 enum class Policy : std::uint8_t { kStrict, kLenient };
-
-std::u32string to_u32(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    detail::decode_utf8(utf8, [&out](char32_t cp) { out.push_back(cp); });
-    return out;
-}
-
-std::string to_utf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) append_utf8(out, cp);
-    return out;
-}
 
 bool is_name_code_point(char32_t cp, bool first) {
     if (cp == '$' || cp == '_')
@@ -328,7 +313,7 @@ class PatternParser {
 zuva::Status PatternParser::flush_pending() {
     if (pending_.empty())
         return {};
-    auto encoded = callback_(to_utf8(pending_));
+    auto encoded = callback_(text::to_utf8(pending_));
     if (!encoded.ok())
         return std::move(encoded).error();
     pending_.clear();
@@ -356,7 +341,7 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
     if (name == nullptr && regexp_or_wildcard == nullptr) {
         if (prefix.empty())
             return {};
-        auto encoded = callback_(to_utf8(prefix));
+        auto encoded = callback_(text::to_utf8(prefix));
         if (!encoded.ok())
             return std::move(encoded).error();
         Part part;
@@ -373,7 +358,7 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
     } else if (regexp_or_wildcard->type == TokenType::kAsterisk) {
         part.type = PartType::kFullWildcard;
     } else {
-        const std::string regexp = to_utf8(regexp_or_wildcard->value);
+        const std::string regexp = text::to_utf8(regexp_or_wildcard->value);
         std::string segment = "[^";
         if (options_.delimiter != 0) {
             segment += '\\';
@@ -390,7 +375,7 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
         }
     }
     if (name != nullptr) {
-        part.name = to_utf8(name->value);
+        part.name = text::to_utf8(name->value);
     } else {
         part.name = std::to_string(next_numeric_name_++);
     }
@@ -398,10 +383,10 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
         if (p.type != PartType::kFixedText && p.name == part.name)
             return Error("duplicate group name in pattern");
     }
-    auto encoded_prefix = callback_(to_utf8(prefix));
+    auto encoded_prefix = callback_(text::to_utf8(prefix));
     if (!encoded_prefix.ok())
         return std::move(encoded_prefix).error();
-    auto encoded_suffix = callback_(to_utf8(suffix));
+    auto encoded_suffix = callback_(text::to_utf8(suffix));
     if (!encoded_suffix.ok())
         return std::move(encoded_suffix).error();
     part.prefix = std::move(encoded_prefix).value();
@@ -486,14 +471,7 @@ const char* modifier_text(Modifier m) {
 bool first_is_name_code_point(std::string_view text) {
     if (text.empty())
         return false;
-    char32_t first = 0;
-    bool got = false;
-    detail::decode_utf8(text, [&](char32_t cp) {
-        if (!got)
-            first = cp;
-        got = true;
-    });
-    return is_name_code_point(first, false);
+    return is_name_code_point(text::decode_utf8_unit(text, 0).scalar, false);
 }
 
 std::string generate_pattern_string(const std::vector<Part>& parts, Options options) {
@@ -746,7 +724,7 @@ class Compiler {
   public:
     static zuva::Result<ComponentPattern> compile(std::string_view input, Options options,
                                                   Callback callback) {
-        auto tokens = tokenize(to_u32(input), Policy::kStrict);
+        auto tokens = tokenize(text::to_u32string(input), Policy::kStrict);
         if (!tokens.ok())
             return std::move(tokens).error();
         PatternParser parser(std::move(tokens).value(), options, callback);
@@ -890,7 +868,7 @@ class ConstructorParser {
     std::string component_string() const {
         const std::size_t begin = safe_token(component_start_).index;
         const std::size_t end = tokens_[index_].index;
-        return to_utf8(std::u32string_view(input_).substr(begin, end - begin));
+        return text::to_utf8(std::u32string_view(input_).substr(begin, end - begin));
     }
     std::optional<std::string>& field(Component c) { return result_[static_cast<std::size_t>(c)]; }
 
@@ -1108,7 +1086,7 @@ zuva::Result<Init> ConstructorParser::parse() {
 }  // namespace
 
 zuva::Result<Init> parse_constructor_string(std::string_view input) {
-    ConstructorParser parser(to_u32(input));
+    ConstructorParser parser(text::to_u32string(input));
     auto init = parser.parse();
     if (!init.ok())
         return init;

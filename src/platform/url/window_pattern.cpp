@@ -1,16 +1,9 @@
 #include "platform/url/window_pattern.hpp"
 
-#include "platform/url/percent_encode.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zuva::url {
 namespace {
-
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    detail::decode_utf8(text, [&out](char32_t cp) { out.push_back(cp); });
-    return out;
-}
 
 bool token_matches(const WindowPattern::Token& token, char32_t c) {
     using Kind = WindowPattern::Token::Kind;
@@ -34,7 +27,7 @@ bool token_matches(const WindowPattern::Token& token, char32_t c) {
 
 zuva::Result<WindowPattern> compile_window_pattern(std::string_view text) {
     using Token = WindowPattern::Token;
-    const std::u32string p = code_points(text);
+    const std::u32string p = text::to_u32string(text);
     WindowPattern pattern;
     pattern.source_ = std::string(text);
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -96,7 +89,7 @@ zuva::Result<WindowPattern> compile_window_pattern(std::string_view text) {
 // Linear-time wildcard matching: on a mismatch, only the most recent "*" is retried, one character
 // further, which is enough because a later star can absorb whatever an earlier one would have.
 bool WindowPattern::matches(std::string_view label) const {
-    const std::u32string s = code_points(label);
+    const std::u32string s = text::to_u32string(label);
     std::size_t t = 0;
     std::size_t i = 0;
     std::size_t star_token = SIZE_MAX;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/instance/utf8.hpp"
 #include "unit/instance/support.hpp"
 
 namespace zuva::instance {
@@ -84,30 +83,6 @@ TEST(HandOffText, DecodesToFirstNulWithReplacementAndSplitsAtEveryBar) {
 TEST(HandOffText, RoundTripsFoldersAndArgumentsWithoutBars) {
     const HandOff sent{"/home/ana/Games", {"/opt/zuva/zuva", "--x", "zuva://auth/callback?token=%2B"}};
     EXPECT_EQ(decode_hand_off_text(encode_hand_off_text(sent.working_folder, sent.arguments)), sent);
-}
-
-TEST(Utf8, ValidityFollowsTheDecoder) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    const std::vector<Case> cases = {
-        {"", true},
-        {"plain", true},
-        {"\xc3\xa9", true},
-        {"\xef\xbf\xbd", true},
-        {"\xf4\x8f\xbf\xbf", true},
-        {"\xc3", false},
-        {"\xc0\x80", false},
-        {"\xed\xbf\xbf", false},
-        {"\xf8\x88\x80\x80\x80", false},
-        {"\x80", false},
-        {"a\xff", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
-        EXPECT_EQ(decode_utf8_lossy(c.bytes) == c.bytes, c.valid) << ::testing::PrintToString(c.bytes);
-    }
 }
 
 // The working folder is the process's own, so each case runs in a child of its own.
