@@ -1,4 +1,5 @@
 #include "platform/backend/gtk/xdg_autostart.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,31 +59,6 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80           ? 1
-                             : (byte >> 5) == 0x6  ? 2
-                             : (byte >> 4) == 0xE  ? 3
-                             : (byte >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kMin[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -136,7 +112,7 @@ Status enable_autostart(const std::filesystem::path& folder, std::string_view na
         return std::move(file).error();
     if (!program.is_absolute())
         return Error("the program's path is not absolute");
-    if (!valid_utf8(program.native()))
+    if (!text::is_valid_utf8(program.native()))
         return Error("the program's path is not UTF-8, which a desktop file cannot hold");
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
