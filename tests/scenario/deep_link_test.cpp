@@ -10,15 +10,7 @@ namespace {
 
 class DeepLinks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        f.on_main([&] {
-            platform::WindowSettings settings;
-            settings.label = "main";
-            settings.url = url::parse_url("https://example.invalid/").value();
-            settings.visible = false;
-            ASSERT_TRUE(platform::open_web_window(*f.app, std::move(settings)));
-        });
-    }
+    void SetUp() override { f.open_main_window(false); }
     // The paths navigated and whether the window was shown, for one call.
     struct Outcome {
         std::vector<std::string> paths;

@@ -12,6 +12,9 @@
 
 #include "context/configuration.hpp"
 #include "lib/run.hpp"
+#include "lib/tray/tray_actions.hpp"
+#include "lib/tray/tray_menu.hpp"
+#include "lib/tray/tray_state.hpp"
 #include "platform/core/app.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 
@@ -131,6 +134,36 @@ public:
     }
     void on_main(const std::function<void()>& task) { backend.run_on_main(task); }
     std::vector<std::string> effects() const { return backend.effects(); }
+
+    // A window labelled "main" for the operations to find, as setup would make it.
+    void open_main_window(bool visible) {
+        on_main([&] {
+            platform::WindowSettings settings;
+            settings.label = "main";
+            settings.url = url::parse_url("https://example.invalid/").value();
+            settings.visible = visible;
+            ASSERT_TRUE(platform::open_web_window(*app, std::move(settings)));
+        });
+    }
+
+    // The tray icon "zuva-tray" with the gray menu and the system's handlers, as setup makes it.
+    void create_tray() {
+        on_main([&] {
+            platform::TraySettings settings;
+            settings.id = std::string(kTrayId);
+            settings.icon = platform::get_default_window_icon(*app);
+            settings.tooltip = "ZUVA \u2014 watching for your matches";
+            settings.menu = build_tray_menu(*app, "gray").value();
+            settings.show_menu_on_left_click = false;
+            settings.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
+                handle_menu_event(owner, id);
+            };
+            settings.tray_pointer_event = [](const TrayHandle& tray, const platform::TrayPointerEvent& event) {
+                handle_tray_click(tray, event);
+            };
+            ASSERT_TRUE(platform::create_tray_icon(*app, std::move(settings)));
+        });
+    }
 
     TempHome home;
     headless::HeadlessBackend backend;

@@ -23,23 +23,7 @@ const std::string kQuit = "plain:quit:Quit:on";
 // A fixture with the tray icon made as setup makes it.
 class TrayFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        f.on_main([&] {
-            platform::TraySettings settings;
-            settings.id = std::string(kTrayId);
-            settings.icon = platform::get_default_window_icon(*f.app);
-            settings.tooltip = "ZUVA \u2014 watching for your matches";
-            settings.menu = build_tray_menu(*f.app, "gray").value();
-            settings.show_menu_on_left_click = false;
-            settings.menu_choice_event = [](const ApplicationHandle& app, const std::string& id) {
-                handle_menu_event(app, id);
-            };
-            settings.tray_pointer_event = [](const TrayHandle& tray, const platform::TrayPointerEvent& event) {
-                handle_tray_click(tray, event);
-            };
-            ASSERT_TRUE(platform::create_tray_icon(*f.app, std::move(settings)));
-        });
-    }
+    void SetUp() override { f.create_tray(); }
     void apply(const std::string& color) {
         f.on_main([&] { apply_tray_state(*f.app, color); });
     }
@@ -151,13 +135,7 @@ TEST_F(TrayFixture, MenuActions) {
         {"nav:/marketplace", "window.script"}, {"nav:", "window.script"}, {"cancel", "window.script"},
         {"na", ""}, {"SHOW", ""}, {"Quit", ""}, {"version", ""}, {"nav", ""},
     };
-    // The window the actions work on.
-    f.on_main([&] {
-        platform::WindowSettings settings;
-        settings.label = "main";
-        settings.url = url::parse_url("https://example.invalid/").value();
-        ASSERT_TRUE(platform::open_web_window(*f.app, std::move(settings)));
-    });
+    f.open_main_window(true);  // the window the actions work on
     for (const auto& c : cases) {
         const auto before = f.effects().size();
         f.backend.choose_menu_entry(c.id);
@@ -188,13 +166,7 @@ TEST_F(TrayFixture, AutostartSwitchesAndRefreshes) {
 }
 
 TEST_F(TrayFixture, OnlyALeftReleaseShowsTheWindow) {
-    f.on_main([&] {
-        platform::WindowSettings settings;
-        settings.label = "main";
-        settings.url = url::parse_url("https://example.invalid/").value();
-        settings.visible = false;
-        ASSERT_TRUE(platform::open_web_window(*f.app, std::move(settings)));
-    });
+    f.open_main_window(false);
     using platform::ButtonState;
     using platform::MouseButton;
     using platform::TrayPointerKind;

@@ -24,13 +24,7 @@ protected:
     }
     void SetUp() override {
         standin_->reset();
-        f.on_main([&] {
-            platform::TraySettings settings;
-            settings.id = std::string(kTrayId);
-            settings.icon = platform::get_default_window_icon(*f.app);
-            settings.menu = build_tray_menu(*f.app, "gray").value();
-            ASSERT_TRUE(platform::create_tray_icon(*f.app, std::move(settings)));
-        });
+        f.create_tray();
     }
     // Runs `attempts` attempts on a thread of their own, as the program does.
     void poll(long attempts, std::chrono::milliseconds interval = 10ms) {

@@ -95,16 +95,7 @@ protected:
             settings["endpoints"] = nlohmann::json::array({standin_->url("/desktop/latest.json")});
             settings["pubkey"] = key_->pubkey_base64();
         });
-        app->on_main([&] {
-            platform::TraySettings settings;
-            settings.id = std::string(kTrayId);
-            settings.icon = platform::get_default_window_icon(*app->app);
-            settings.menu = build_tray_menu(*app->app, "gray").value();
-            settings.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
-                handle_menu_event(owner, id);
-            };
-            ASSERT_TRUE(platform::create_tray_icon(*app->app, std::move(settings)));
-        });
+        app->create_tray();
         return app;
     }
     static std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
