@@ -20,7 +20,8 @@ void BM_UnchangedPollAttempt(benchmark::State& state) {
     static auto* backend = new zuva::headless::HeadlessBackend;  // outlives the loop thread
     auto parts = backend->backend();
     auto context = zuva::context::build_app_context(zuva::context::prepare_asset_table());
-    auto app = zuva::platform::build_application(zuva::platform::default_builder(), std::move(context).value(), parts);
+    auto app = zuva::platform::build_application(zuva::platform::default_builder(),
+                                                 std::move(context).value(), parts);
     std::thread loop([&] { backend->run([] {}); });
     backend->wait_for([](const std::vector<std::string>& lines) { return !lines.empty(); });
 

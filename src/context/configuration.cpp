@@ -2,9 +2,9 @@
 
 #include "context/hosts.hpp"
 #include "context/tables/asset_table.hpp"
-#include "context/tables/permission_tables.hpp"
 #include "context/tables/global_scripts.hpp"
 #include "context/tables/icons.hpp"
+#include "context/tables/permission_tables.hpp"
 #include "platform/acl/authority.hpp"
 #include "platform/semver/version.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 // The framework reads pages through this view of the constant asset table.
 class EmbeddedAssets final : public platform::AssetSource {
-public:
+  public:
     explicit EmbeddedAssets(AssetTable table) : table_(table) {}
     std::optional<std::string> lookup(std::string_view path) const override {
         auto bytes = table_.find(path);
@@ -23,7 +23,7 @@ public:
         return std::string(bytes->begin(), bytes->end());
     }
 
-private:
+  private:
     AssetTable table_;
 };
 
@@ -54,15 +54,15 @@ std::shared_ptr<const platform::AssetSource> prepare_asset_table() {
 }
 
 Result<platform::EmbeddedContext> build_app_context(std::shared_ptr<const platform::AssetSource> assets,
-                                                     std::string_view version_text) {
+                                                    std::string_view version_text) {
     platform::EmbeddedContext context;
     context.configuration = make_configuration();
     context.assets = std::move(assets);
 
     auto version = semver::parse_version(version_text);
     if (!version)
-        return Error("the package version `" + std::string(version_text) + "` is not a semantic version: " +
-                     version.error().message);
+        return Error("the package version `" + std::string(version_text) +
+                     "` is not a semantic version: " + version.error().message);
     context.package_metadata.name = std::string(kProductName);
     context.package_metadata.version = std::move(version).value();
     context.package_metadata.authors = "ZUVA";
@@ -72,11 +72,12 @@ Result<platform::EmbeddedContext> build_app_context(std::shared_ptr<const platfo
     auto authority = build_permission_authority(build_manifest_table(), kWebAuthority, kMakerAuthority);
     if (!authority)
         return std::move(authority).error();
-    context.permission_authority = std::make_shared<const acl::PermissionAuthority>(std::move(authority).value());
+    context.permission_authority =
+        std::make_shared<const acl::PermissionAuthority>(std::move(authority).value());
 
     const IconView icon = default_window_icon();
-    context.default_window_icon = image::IconImage{std::vector<std::uint8_t>(icon.rgba.begin(), icon.rgba.end()),
-                                                   icon.width, icon.height};
+    context.default_window_icon = image::IconImage{
+        std::vector<std::uint8_t>(icon.rgba.begin(), icon.rgba.end()), icon.width, icon.height};
     context.global_scripts = std::vector<std::string_view>(global_scripts().begin(), global_scripts().end());
     return context;
 }

@@ -20,7 +20,7 @@ extern char** environ;
 namespace zuva::testing {
 
 class Child {
-public:
+  public:
     Child(std::vector<std::string> args, std::map<std::string, std::string> env_changes,
           const std::string& working_folder = {}) {
         int in[2], out[2], err[2];
@@ -40,17 +40,13 @@ public:
             if (eq != std::string::npos)
                 env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
-        for (const auto& [key, value] : env_changes)
-            env[key] = value;
+        for (const auto& [key, value] : env_changes) env[key] = value;
         std::vector<std::string> env_strings;
-        for (const auto& [key, value] : env)
-            env_strings.push_back(key + "=" + value);
+        for (const auto& [key, value] : env) env_strings.push_back(key + "=" + value);
         std::vector<char*> envp, argv;
-        for (auto& s : env_strings)
-            envp.push_back(s.data());
+        for (auto& s : env_strings) envp.push_back(s.data());
         envp.push_back(nullptr);
-        for (auto& s : args)
-            argv.push_back(s.data());
+        for (auto& s : args) argv.push_back(s.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             throw std::runtime_error("spawn " + args[0]);
@@ -90,7 +86,8 @@ public:
                     scanned_ = i + 1;
                     return lines_[i];
                 }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !read_some(stdout_, out_buffer_, left))
                 return std::nullopt;
             split_lines();
@@ -133,7 +130,7 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     static bool read_some(int fd, std::string& buffer, std::chrono::milliseconds timeout) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)

@@ -13,7 +13,7 @@ namespace {
 const std::string kProgram = std::string(ZUVA_BINARY_DIR) + "/src/headless_main/zuva-desktop-headless";
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/zuva-process-XXXXXX";
         root_ = ::mkdtemp(pattern);
@@ -30,8 +30,7 @@ protected:
     }
     std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) const {
         auto all = env_;
-        for (auto& [k, v] : extra)
-            all[k] = v;
+        for (auto& [k, v] : extra) all[k] = v;
         return all;
     }
     std::filesystem::path root_;
@@ -52,10 +51,10 @@ TEST_F(Program, StartsSetsUpTheExtensionsInOrderAndQuitsWithZero) {
     child.send("menu quit");
     EXPECT_EQ(child.wait_exit(), 0);
     auto setups = starting_with(child.lines(), "extension.setup");
-    EXPECT_EQ(setups, (std::vector<std::string>{
-                          "extension.setup name=single-instance", "extension.setup name=deep-link",
-                          "extension.setup name=notification", "extension.setup name=autostart",
-                          "extension.setup name=updater"}));
+    EXPECT_EQ(setups,
+              (std::vector<std::string>{"extension.setup name=single-instance",
+                                        "extension.setup name=deep-link", "extension.setup name=notification",
+                                        "extension.setup name=autostart", "extension.setup name=updater"}));
     EXPECT_EQ(starting_with(child.lines(), "loop ready").size(), 1u);
     EXPECT_EQ(starting_with(child.lines(), "window.create").size(), 1u);
     EXPECT_EQ(child.stderr_text(), "");
@@ -69,12 +68,14 @@ TEST_F(Program, FailuresEndWith101AndOneLineOnStandardError) {
         bool window;
     };
     const Case cases[] = {
-        {"ZUVA_HEADLESS_VERSION_TEXT", "not-a-version", "the generated context failed during its creation\n", false},
-        {"ZUVA_HEADLESS_FAIL_EXTENSION", "notification", "error while running ZUVA desktop: notification: ", false},
+        {"ZUVA_HEADLESS_VERSION_TEXT", "not-a-version", "the generated context failed during its creation\n",
+         false},
+        {"ZUVA_HEADLESS_FAIL_EXTENSION", "notification",
+         "error while running ZUVA desktop: notification: ", false},
         {"ZUVA_HEADLESS_FAIL_WINDOW", "no engine",
          "Failed to setup app: error encountered during setup hook: no engine\n", false},
-        {"ZUVA_HEADLESS_FAIL_TRAY", "no tray", "Failed to setup app: error encountered during setup hook: no tray\n",
-         true},
+        {"ZUVA_HEADLESS_FAIL_TRAY", "no tray",
+         "Failed to setup app: error encountered during setup hook: no tray\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);

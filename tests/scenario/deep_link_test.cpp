@@ -9,7 +9,7 @@ namespace zuva::testing {
 namespace {
 
 class DeepLinks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { f.open_main_window(false); }
     // The paths navigated and whether the window was shown, for one call.
     struct Outcome {
@@ -27,8 +27,8 @@ protected:
         f.on_main(action);
         auto effects = f.effects();
         Outcome out;
-        const std::string prefix = "window.script label=main script=window.location.assign('" +
-                                   std::string(context::kWebOrigin);
+        const std::string prefix =
+            "window.script label=main script=window.location.assign('" + std::string(context::kWebOrigin);
         for (auto i = before; i < effects.size(); ++i) {
             if (effects[i].starts_with("window.show"))
                 out.shown = true;

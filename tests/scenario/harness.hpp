@@ -15,14 +15,14 @@
 #include "lib/tray/tray_actions.hpp"
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
-#include "platform/core/app.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
+#include "platform/core/app.hpp"
 
 namespace zuva::testing {
 
 // A private folder tree for one test, removed afterwards; XDG variables point into it.
 class TempHome {
-public:
+  public:
     TempHome() {
         char pattern[] = "/tmp/zuva-test-XXXXXX";
         root_ = ::mkdtemp(pattern);
@@ -42,7 +42,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path settings_dir() const { return root_ / "config" / "app.korvane.desktop"; }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
@@ -62,7 +62,7 @@ inline std::vector<std::string> lines_with(const std::vector<std::string>& lines
 }
 
 class Harness {
-public:
+  public:
     Harness() { backend.throw_on_exit = true; }
     ~Harness() {
         if (thread_.joinable()) {
@@ -101,14 +101,14 @@ public:
     // backend after the test, as they do until the process ends; so it is never destroyed.
     headless::HeadlessBackend& backend = *new headless::HeadlessBackend;
 
-private:
+  private:
     std::thread thread_;
 };
 
 // The application without the entry: built from the real context with no extensions, its loop
 // running on a thread of its own. For calling the system's functions directly on the main thread.
 class AppFixture {
-public:
+  public:
     // `adjust` may change the context before the application is built (tests point the updater at
     // a stand-in and at their own key).
     explicit AppFixture(const std::function<void(platform::EmbeddedContext&)>& adjust = {}) {
@@ -116,7 +116,8 @@ public:
         auto context = context::build_app_context(context::prepare_asset_table());
         if (adjust)
             adjust(context.value());
-        auto built = platform::build_application(platform::default_builder(), std::move(context).value(), parts_);
+        auto built =
+            platform::build_application(platform::default_builder(), std::move(context).value(), parts_);
         app.emplace(std::move(built).value());
         loop_ = std::thread([this] { exit_code_ = backend.run([] {}); });
         backend.wait_for([](const std::vector<std::string>& lines) { return has_line(lines, "loop ready"); });
@@ -158,7 +159,8 @@ public:
             settings.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
                 handle_menu_event(owner, id);
             };
-            settings.tray_pointer_event = [](const TrayHandle& tray, const platform::TrayPointerEvent& event) {
+            settings.tray_pointer_event = [](const TrayHandle& tray,
+                                             const platform::TrayPointerEvent& event) {
                 handle_tray_click(tray, event);
             };
             ASSERT_TRUE(platform::create_tray_icon(*app, std::move(settings)));
@@ -168,13 +170,13 @@ public:
     TempHome home;
     headless::HeadlessBackend backend;
 
-private:
+  private:
     platform::Backend parts_ = backend.backend();
 
-public:
+  public:
     std::optional<platform::ApplicationHandle> app;
 
-private:
+  private:
     std::thread loop_;
     int exit_code_ = -1;
 };

@@ -24,20 +24,24 @@ TEST(PageCommands, SetTrayStateFromLocalAndRemotePages) {
         {true, R"({"state":"purple","x":1})", false, "ok null", gray},
         {true, R"({"state":"red"})", false, "ok null", "ZUVA \u2014 result disputed"},
         {true, R"({"state":5})", false,
-         "error invalid args `state` for command `set_tray_state`: invalid type: integer `5`, expected a string",
+         "error invalid args `state` for command `set_tray_state`: invalid type: integer `5`, expected a "
+         "string",
          "ZUVA \u2014 result disputed"},
         {true, R"({})", false,
-         "error invalid args `state` for command `set_tray_state`: command set_tray_state missing required key state",
+         "error invalid args `state` for command `set_tray_state`: command set_tray_state missing required "
+         "key state",
          "ZUVA \u2014 result disputed"},
         {true, "green", true,
-         "error invalid args `state` for command `set_tray_state`: command set_tray_state expected a value for key "
+         "error invalid args `state` for command `set_tray_state`: command set_tray_state expected a value "
+         "for key "
          "state but the IPC call used a bytes payload",
          "ZUVA \u2014 result disputed"},
         {false, R"({"state":"green"})", false, "error Command set_tray_state not allowed by ACL",
          "ZUVA \u2014 result disputed"},
     };
     for (const auto& c : cases) {
-        auto answer = h.backend.page_call("main", c.local, c.local ? "" : kWebPage, "set_tray_state", c.args, c.raw);
+        auto answer =
+            h.backend.page_call("main", c.local, c.local ? "" : kWebPage, "set_tray_state", c.args, c.raw);
         EXPECT_EQ(answer ? "ok " + *answer : "error " + answer.error().message, c.answer) << c.args;
         EXPECT_EQ(h.backend.tray("zuva-tray")->spec.tooltip, c.tooltip_after) << c.args;
     }
@@ -58,17 +62,22 @@ TEST(PageCommands, TheCheckDecidesBeforeAnyCommandRuns) {
         {false, kWebPage, "plugin:app|version", "{}", "ok \"0.2.1\""},
         {false, kWebPage + "?q=1#top", "plugin:app|name", "{}", "ok \"ZUVA\""},
         {false, kWebPage, "plugin:app|identifier", "{}", "ok \"app.korvane.desktop\""},
-        {false, kWebPage, "plugin:window|is_visible", "{}", "error Command plugin:window|is_visible is not available"},
+        {false, kWebPage, "plugin:window|is_visible", "{}",
+         "error Command plugin:window|is_visible is not available"},
         {false, kWebPage, "plugin:window|show", "{}", "error Command plugin:window|show not allowed by ACL"},
-        {false, kWebPage, "plugin:notification|notify", "{}", "error Command plugin:notification|notify not allowed by ACL"},
-        {false, kWebPage, "plugin:deep-link|register", "{}", "error Command plugin:deep-link|register not allowed by ACL"},
-        {false, kWebPage, "plugin:nothing|here", "{}", "error Command plugin:nothing|here not allowed by ACL"},
+        {false, kWebPage, "plugin:notification|notify", "{}",
+         "error Command plugin:notification|notify not allowed by ACL"},
+        {false, kWebPage, "plugin:deep-link|register", "{}",
+         "error Command plugin:deep-link|register not allowed by ACL"},
+        {false, kWebPage, "plugin:nothing|here", "{}",
+         "error Command plugin:nothing|here not allowed by ACL"},
         {false, kWebPage, "plugin:deep-link|get_current", "{}", "ok null"},
         {false, "http://" + std::string(context::kWebHost) + "/", "plugin:app|version", "{}",
          "error Command plugin:app|version not allowed by ACL"},
         {false, "https://" + std::string(context::kMakerHost) + "/", "plugin:app|version", "{}",
          "error Command plugin:app|version not allowed by ACL"},
-        {false, "https://a.b." + std::string(context::kMakerAuthority) + "/x", "plugin:app|version", "{}", "ok \"0.2.1\""},
+        {false, "https://a.b." + std::string(context::kMakerAuthority) + "/x", "plugin:app|version", "{}",
+         "ok \"0.2.1\""},
         {true, "", "plugin:event|emit", R"({"event":"some-event","payload":1})", "ok null"},
         {true, "", "no_such_command", "{}", "error Command no_such_command not found"},
         {false, kWebPage, "no_such_command", "{}", "error Command no_such_command not allowed by ACL"},
@@ -83,8 +92,9 @@ TEST(PageCommands, TheCheckDecidesBeforeAnyCommandRuns) {
 TEST(PageCommands, APageEmittedDeepLinkNavigates) {
     Harness h;
     h.start();
-    auto answer = h.backend.page_call("main", false, kWebPage, "plugin:event|emit",
-                                      R"({"event":"deep-link://new-url","payload":["zuva://auth/linked?ok"]})");
+    auto answer =
+        h.backend.page_call("main", false, kWebPage, "plugin:event|emit",
+                            R"({"event":"deep-link://new-url","payload":["zuva://auth/linked?ok"]})");
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_TRUE(h.backend.wait_for([](const std::vector<std::string>& lines) {
         for (const auto& line : lines)

@@ -28,10 +28,14 @@ TEST(Setup, BringsEverythingUpInOrder) {
             order.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
     }
     std::vector<std::string> expected = {
-        "extension.setup name=single-instance", "extension.setup name=deep-link",
-        "extension.setup name=notification",    "extension.setup name=autostart",
-        "extension.setup name=updater",         "loop ready",
-        "window.create label=main",             "tray.create id=zuva-tray",
+        "extension.setup name=single-instance",
+        "extension.setup name=deep-link",
+        "extension.setup name=notification",
+        "extension.setup name=autostart",
+        "extension.setup name=updater",
+        "loop ready",
+        "window.create label=main",
+        "tray.create id=zuva-tray",
         "notify app=app.korvane.desktop",
     };
     EXPECT_EQ(order, expected);
@@ -58,7 +62,8 @@ TEST(Setup, BringsEverythingUpInOrder) {
     auto notes = h.backend.notifications();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].title, "ZUVA is live \U0001F3AE");
-    EXPECT_EQ(notes[0].body, "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off.");
+    EXPECT_EQ(notes[0].body,
+              "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off.");
     EXPECT_EQ(std::count_if(effects.begin(), effects.end(), [](auto& l) { return l == "loop ready"; }), 1);
 }
 
@@ -76,7 +81,8 @@ TEST(Setup, StartMinimisedCreatesTheWindowHiddenButLoading) {
     EXPECT_TRUE(h.backend.tray("zuva-tray"));
     EXPECT_EQ(h.backend.notifications().size(), 1u);
 
-    h.backend.tray_pointer({platform::TrayPointerKind::Click, platform::MouseButton::Left, platform::ButtonState::Up});
+    h.backend.tray_pointer(
+        {platform::TrayPointerKind::Click, platform::MouseButton::Left, platform::ButtonState::Up});
     EXPECT_TRUE(h.backend.window("main")->visible);
 }
 
@@ -90,7 +96,8 @@ TEST(Setup, UserAgentCarriesAFreshToken) {
         const std::string& agent = window->settings.user_agent;
         EXPECT_EQ(agent.size(), 140u);
         EXPECT_NE(agent.find("ZUVADesktop/0.2 zuvadeep/1 zuvatok/"), std::string::npos);
-        EXPECT_TRUE(agent.starts_with("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) "));
+        EXPECT_TRUE(
+            agent.starts_with("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) "));
         *token = ua_token(lines_with(h.effects(), "window.create")[0]);
         EXPECT_EQ(token->size(), 16u);
     }
@@ -110,8 +117,8 @@ TEST(Setup, FailuresEndStartUpWith101) {
         {"window", [](auto& b) { b.fail_window_creation = "no web engine"; },
          "Failed to setup app: error encountered during setup hook: no web engine", false, false},
         {"menu", [](auto& b) { b.fail_menu_entry_id = "cancel"; },
-         "Failed to setup app: error encountered during setup hook: menu entry `cancel` could not be created", true,
-         false},
+         "Failed to setup app: error encountered during setup hook: menu entry `cancel` could not be created",
+         true, false},
         {"tray", [](auto& b) { b.fail_tray_creation = "no tray"; },
          "Failed to setup app: error encountered during setup hook: no tray", true, false},
         {"thread", [](auto& b) { b.refuse_threads = "Resource temporarily unavailable (os error 11)"; },

@@ -20,7 +20,9 @@ TEST(StartMinimized, ReadingRule) {
         {" 1 ", true},
         {"1\xC2\xA0", true},
         {"\t1\x0B\x0C", true},
-        {"\xE2\x80\x83" "1\xE3\x80\x80", true},  // em space, ideographic space
+        {"\xE2\x80\x83"
+         "1\xE3\x80\x80",
+         true},  // em space, ideographic space
         {"0", false},
         {"01", false},
         {"10", false},
@@ -28,9 +30,13 @@ TEST(StartMinimized, ReadingRule) {
         {"1 1", false},
         {"true", false},
         {"", false},
-        {"\xEF\xBB\xBF" "1", false},  // a byte-order mark is not white space
+        {"\xEF\xBB\xBF"
+         "1",
+         false},  // a byte-order mark is not white space
         {std::string("1\0", 2), false},
-        {"\xFF" "1", false},
+        {"\xFF"
+         "1",
+         false},
         {"1\xFF", false},
     };
     for (const auto& [bytes, on] : cases)
@@ -59,7 +65,8 @@ TEST(StartMinimized, TheMenuEntryTurnsTheFileOver) {
     auto menu = h.backend.tray("zuva-tray")->spec.menu;
     bool found = false;
     for (const auto& entry : menu.entries)
-        if (const auto* check = std::get_if<platform::CheckEntry>(&entry); check && check->id == "start-min") {
+        if (const auto* check = std::get_if<platform::CheckEntry>(&entry);
+            check && check->id == "start-min") {
             found = true;
             EXPECT_FALSE(check->checked);
         }

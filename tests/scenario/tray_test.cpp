@@ -12,17 +12,19 @@ namespace zuva::testing {
 namespace {
 
 const std::string kHead =
-    "plain:show:Open ZUVA:on|sep|plain:nav:/games:Games:on|plain:nav:/marketplace:Wagers:on|plain:nav:/ffa:FFA:on|"
+    "plain:show:Open "
+    "ZUVA:on|sep|plain:nav:/games:Games:on|plain:nav:/marketplace:Wagers:on|plain:nav:/ffa:FFA:on|"
     "plain:nav:/leaderboard:Ranks:on|plain:nav:/clans:Clans:on|plain:nav:/settings:Profile:on|"
     "plain:nav:/wallet:Wallet:on|";
 const std::string kYellowBlock = "sep|plain:cancel:Cancel open wager:on|";
-const std::string kSettings = "sep|check:autostart:Start on boot:on:off|check:start-min:Start minimized to tray:on:off|sep|"
-                              "plain:version:ZUVA v0.2.1:off|";
+const std::string kSettings =
+    "sep|check:autostart:Start on boot:on:off|check:start-min:Start minimized to tray:on:off|sep|"
+    "plain:version:ZUVA v0.2.1:off|";
 const std::string kQuit = "plain:quit:Quit:on";
 
 // A fixture with the tray icon made as setup makes it.
 class TrayFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { f.create_tray(); }
     void apply(const std::string& color) {
         f.on_main([&] { apply_tray_state(*f.app, color); });
@@ -39,8 +41,8 @@ protected:
 TEST_F(TrayFixture, MenuForEachColour) {
     EXPECT_EQ(menu(), kHead + kSettings + kQuit);
     const std::pair<const char*, bool> cases[] = {
-        {"gray", false}, {"red", false}, {"green", false}, {"Yellow", false}, {"yellow ", false},
-        {"RED", false},  {"", false},    {"yellow", true},
+        {"gray", false},    {"red", false}, {"green", false}, {"Yellow", false},
+        {"yellow ", false}, {"RED", false}, {"", false},      {"yellow", true},
     };
     for (const auto& [color, block] : cases) {
         apply(color);
@@ -52,7 +54,8 @@ TEST_F(TrayFixture, PendingUpdateAddsItsEntryBeforeQuit) {
     PENDING_UPDATE_VERSION.lock().value() = "0.3.0-beta.1";
     apply("yellow");
     EXPECT_EQ(menu(), kHead + kYellowBlock + kSettings +
-                          "plain:update:Update available (v0.3.0-beta.1) \u2014 click to install:on|" + kQuit);
+                          "plain:update:Update available (v0.3.0-beta.1) \u2014 click to install:on|" +
+                          kQuit);
     EXPECT_EQ(f.backend.tray("zuva-tray")->spec.menu.entries.size(), 18u);
 }
 
@@ -132,8 +135,14 @@ TEST_F(TrayFixture, MenuActions) {
         const char* effect;  // a line that must appear, or "" for nothing at all
     };
     const Case cases[] = {
-        {"nav:/marketplace", "window.script"}, {"nav:", "window.script"}, {"cancel", "window.script"},
-        {"na", ""}, {"SHOW", ""}, {"Quit", ""}, {"version", ""}, {"nav", ""},
+        {"nav:/marketplace", "window.script"},
+        {"nav:", "window.script"},
+        {"cancel", "window.script"},
+        {"na", ""},
+        {"SHOW", ""},
+        {"Quit", ""},
+        {"version", ""},
+        {"nav", ""},
     };
     f.open_main_window(true);  // the window the actions work on
     for (const auto& c : cases) {

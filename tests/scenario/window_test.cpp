@@ -17,8 +17,7 @@ TEST(NavigationScript, KeepsAllButApostrophes) {
         {"", "window.location.assign('" + kOrigin + "')"},
         {"/a\\b\nc", "window.location.assign('" + kOrigin + "/a\\b\nc')"},
     };
-    for (const auto& [path, script] : cases)
-        EXPECT_EQ(navigation_script(path), script) << path;
+    for (const auto& [path, script] : cases) EXPECT_EQ(navigation_script(path), script) << path;
 }
 
 TEST(MainWindow, ShowRestoresAndFocusesInOrderThenNavigates) {
@@ -80,7 +79,8 @@ TEST(NavigationFilter, DecisionTable) {
         {"https://" + status + "/api/auth/steam", false, "https://" + status + "/api/auth/steam"},
         {"https://" + status + ":9443/api/auth/steam/login?next=%2F#top", false,
          "https://" + status + ":9443/api/auth/steam/login?next=%2F#top"},
-        {"https://user:pw@" + status + "/api/auth/steam", false, "https://user:pw@" + status + "/api/auth/steam"},
+        {"https://user:pw@" + status + "/api/auth/steam", false,
+         "https://user:pw@" + status + "/api/auth/steam"},
         {"https://" + status + "/api/auth/steam/", true, ""},
         {"https://" + status + "/api/auth/steam/other", true, ""},
         {"https://" + status + "/api/desktop/tray", true, ""},

@@ -1,5 +1,6 @@
 // The status poll against the stand-in on the build's status origin, over real TLS.
 
+#include <set>
 #include <thread>
 
 #include "lib/tray/status_poll.hpp"
@@ -14,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class StatusPoll : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
     }
@@ -33,6 +34,21 @@ protected:
         f.on_main([] {});  // let the posted closures run
     }
     std::size_t applied() const { return lines_with(f.effects(), "tray.tooltip").size(); }
+
+    // Other programs' polls may reach the same port (scenarios running beside these tests), so only
+    // the requests that carry this test's token count.
+    static std::vector<test::StandinRequest> our_requests() {
+        std::vector<test::StandinRequest> ours;
+        for (auto& request : standin_->requests())
+            if (request.query == "token=0123456789abcdef")
+                ours.push_back(std::move(request));
+        return ours;
+    }
+    static std::set<long> connections_of(const std::vector<test::StandinRequest>& requests) {
+        std::set<long> connections;
+        for (const auto& request : requests) connections.insert(static_cast<long>(request.connection));
+        return connections;
+    }
 
     static test::Standin* standin_;
     AppFixture f;
@@ -92,22 +108,21 @@ TEST_F(StatusPoll, SendsTheTokenAndPostsOnlyChanges) {
     standin_->set_tray_state("green");
     poll(5);
     EXPECT_EQ(applied(), 1u);  // an unchanged state costs the main thread nothing
-    auto requests = standin_->requests();
+    auto requests = our_requests();
     ASSERT_EQ(requests.size(), 5u);
-    for (const auto& request : requests) {
-        EXPECT_EQ(request.path, "/api/desktop/tray");
-        EXPECT_EQ(request.query, "token=0123456789abcdef");
-    }
+    for (const auto& request : requests) EXPECT_EQ(request.path, "/api/desktop/tray");
     // 5 polls over one kept connection: one TLS handshake.
-    EXPECT_EQ(standin_->stats().handshakes, 1);
+    EXPECT_EQ(connections_of(requests).size(), 1u);
 }
 
 TEST_F(StatusPoll, ChangesAreEachPosted) {
     const char* states[] = {"green", "red", "green"};
     standin_->set_tray_state(states[0]);
     std::thread thread([&] { poll_tray_status(*f.app, "0123456789abcdef", {150ms, 3}); });
-    for (int i = 1; i < 3; ++i) {
-        standin_->wait_for_requests(i, 10s);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (our_requests().size() < i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
         standin_->set_tray_state(states[i]);
     }
     thread.join();
@@ -119,8 +134,9 @@ TEST_F(StatusPoll, ChangesAreEachPosted) {
 TEST_F(StatusPoll, TwentyPollsMakeOneHandshake) {
     standin_->set_tray_state("yellow");
     poll(20, 1ms);
-    EXPECT_EQ(standin_->stats().requests, 20);
-    EXPECT_EQ(standin_->stats().handshakes, 1);
+    auto requests = our_requests();
+    EXPECT_EQ(requests.size(), 20u);
+    EXPECT_EQ(connections_of(requests).size(), 1u);
 }
 
 TEST_F(StatusPoll, AnOversizedBodyChangesNothing) {

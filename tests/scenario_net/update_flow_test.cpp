@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "context/hosts.hpp"
 #include "lib/tray/tray_actions.hpp"
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_check.hpp"
 #include "lib/update/update_task.hpp"
-#include "context/hosts.hpp"
 #include "scenario/harness.hpp"
 #include "support/standin.hpp"
 
@@ -28,10 +28,9 @@ std::string base64(std::string_view bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                 std::uint8_t(bytes[i + 2]);
-        for (int s : {18, 12, 6, 0})
-            out.push_back(kAlphabet[(n >> s) & 63]);
+        auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
+                 (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
+        for (int s : {18, 12, 6, 0}) out.push_back(kAlphabet[(n >> s) & 63]);
     }
     if (i < bytes.size()) {
         std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
@@ -47,7 +46,7 @@ std::string base64(std::string_view bytes) {
 
 // A minisign key pair of the test's own, in a private folder.
 class TestKey {
-public:
+  public:
     TestKey() {
         char pattern[] = "/tmp/zuva-key-XXXXXX";
         folder_ = ::mkdtemp(pattern);
@@ -62,11 +61,12 @@ public:
     std::string sign(const std::string& bytes) const {
         const auto file = folder_ / "payload";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        run("minisign -S -s " + (folder_ / "key.sec").string() + " -m " + file.string() + " -t 'zuva test' 2>/dev/null");
+        run("minisign -S -s " + (folder_ / "key.sec").string() + " -m " + file.string() +
+            " -t 'zuva test' 2>/dev/null");
         return base64(read_file(file.string() + ".minisig"));
     }
 
-private:
+  private:
     static void run(const std::string& command) {
         if (std::system((command + " >/dev/null").c_str()) != 0)
             throw std::runtime_error("failed: " + command);
@@ -75,7 +75,7 @@ private:
 };
 
 class UpdateFlow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, 0});
         key_ = new TestKey;
@@ -98,13 +98,16 @@ protected:
         app->create_tray();
         return app;
     }
-    static std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
+    static std::string manifest(const std::string& version, const std::string& url,
+                                const std::string& signature) {
         return nlohmann::json{{"version", version},
                               {"pub_date", "2026-12-01T10:00:00Z"},
                               {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature}}}}}}
             .dump();
     }
-    static std::string menu_of(AppFixture& f) { return headless::describe_menu(f.backend.tray("zuva-tray")->spec.menu); }
+    static std::string menu_of(AppFixture& f) {
+        return headless::describe_menu(f.backend.tray("zuva-tray")->spec.menu);
+    }
 
     static test::Standin* standin_;
     static TestKey* key_;
@@ -122,7 +125,8 @@ TEST_F(UpdateFlow, CheckRecordsANewVersionOnceAndKeepsIt) {
     f->on_main([] {});
     EXPECT_EQ(pending_update_version(), "0.3.0");
     EXPECT_EQ(lines_with(f->effects(), "tray.menu").size(), 1u);  // refreshed once
-    EXPECT_NE(menu_of(*f).find("plain:update:Update available (v0.3.0) \u2014 click to install:on"), std::string::npos);
+    EXPECT_NE(menu_of(*f).find("plain:update:Update available (v0.3.0) \u2014 click to install:on"),
+              std::string::npos);
     // A later failure or an answer of no update leaves the recorded version.
     standin_->clear_manifest();
     update_check_loop(*f->app, {0s, 1});
@@ -155,9 +159,8 @@ TEST_F(UpdateFlow, TaskWithoutAnUpdateSaysItCouldNotFetch) {
     auto f = make_app();
     f->backend.choose_menu_entry("update");
     f->backend.choose_menu_entry("update");  // two choices, two tasks
-    ASSERT_TRUE(f->backend.wait_for([](const std::vector<std::string>& lines) {
-        return lines_with(lines, "notify ").size() == 2;
-    }));
+    ASSERT_TRUE(f->backend.wait_for(
+        [](const std::vector<std::string>& lines) { return lines_with(lines, "notify ").size() == 2; }));
     for (const auto& note : f->backend.notifications()) {
         EXPECT_EQ(note.title, "ZUVA");
         EXPECT_EQ(note.body, "Couldn't fetch the update. Please try again later.");

@@ -21,7 +21,9 @@ QueryMap query_map(const url::ParsedUrl& link) {
 
 }  // namespace
 
-bool has_ok_flag(const QueryMap& query) { return query.find("ok") != query.end(); }
+bool has_ok_flag(const QueryMap& query) {
+    return query.find("ok") != query.end();
+}
 
 void on_second_instance(const ApplicationHandle& app, const std::vector<std::string>& arguments,
                         const std::string& working_folder) {

@@ -18,7 +18,8 @@ namespace zuva {
 namespace {
 
 [[noreturn]] void thread_start_refused(const ApplicationHandle& app, const Error& error) {
-    platform::raise_failure_report(platform::backend_of(app).desktop, "failed to spawn thread: " + error.message);
+    platform::raise_failure_report(platform::backend_of(app).desktop,
+                                   "failed to spawn thread: " + error.message);
 }
 
 }  // namespace
@@ -32,7 +33,8 @@ Status setup_app(ApplicationHandle app) {
     // 4: the main window, loading at once whether it is shown or not.
     auto url = url::parse_url(std::string(context::kWebOrigin) + "/");
     if (!url)
-        platform::raise_failure_report(platform::backend_of(app).desktop, "the web application's URL does not parse");
+        platform::raise_failure_report(platform::backend_of(app).desktop,
+                                       "the web application's URL does not parse");
     platform::WindowSettings settings;
     settings.label = std::string(kMainWindowLabel);
     settings.url = std::move(url).value();
@@ -43,7 +45,9 @@ Status setup_app(ApplicationHandle app) {
     settings.min_inner_height = 600;
     settings.visible = !start_minimized;
     settings.user_agent = user_agent;
-    settings.navigation_handler = [app](const url::ParsedUrl& target) { return navigation_filter(app, target); };
+    settings.navigation_handler = [app](const url::ParsedUrl& target) {
+        return navigation_filter(app, target);
+    };
     if (auto window = platform::open_web_window(app, std::move(settings)); !window)
         return std::move(window).error();
 
@@ -59,7 +63,9 @@ Status setup_app(ApplicationHandle app) {
     tray.title = "ZUVA";
     tray.menu = std::move(menu).value();
     tray.show_menu_on_left_click = false;
-    tray.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) { handle_menu_event(owner, id); };
+    tray.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
+        handle_menu_event(owner, id);
+    };
     tray.tray_pointer_event = [](const TrayHandle& icon, const platform::TrayPointerEvent& event) {
         handle_tray_click(icon, event);
     };
@@ -67,13 +73,13 @@ Status setup_app(ApplicationHandle app) {
         return std::move(created).error();
 
     // 8-9: the status poll first, then the update check; both detached, never joined.
-    auto poll = platform::spawn_app_thread(app, std::nullopt, std::nullopt,
-                                           [app, token = std::move(token)]() mutable {
-                                               poll_tray_status(app, std::move(token));
-                                           });
+    auto poll = platform::spawn_app_thread(
+        app, std::nullopt, std::nullopt,
+        [app, token = std::move(token)]() mutable { poll_tray_status(app, std::move(token)); });
     if (!poll)
         thread_start_refused(app, poll.error());
-    auto check = platform::spawn_app_thread(app, std::nullopt, std::nullopt, [app] { update_check_loop(app); });
+    auto check =
+        platform::spawn_app_thread(app, std::nullopt, std::nullopt, [app] { update_check_loop(app); });
     if (!check)
         thread_start_refused(app, check.error());
 
@@ -83,7 +89,8 @@ Status setup_app(ApplicationHandle app) {
 
     // 11: the greeting; silent, and a failure does not matter.
     (void)platform::show_notification(
-        app, {"ZUVA is live \U0001F3AE", "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off."});
+        app, {"ZUVA is live \U0001F3AE",
+              "Tray app running \u2014 you'll get pinged (with sound) when a match kicks off."});
     return {};
 }
 

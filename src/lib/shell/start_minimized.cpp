@@ -21,10 +21,8 @@ bool start_minimized_text_is_on(std::string_view bytes) {
     const std::u32string scalars = text::to_u32string(bytes);
     std::size_t first = 0;
     std::size_t last = scalars.size();
-    while (first < last && is_white_space(scalars[first]))
-        ++first;
-    while (last > first && is_white_space(scalars[last - 1]))
-        --last;
+    while (first < last && is_white_space(scalars[first])) ++first;
+    while (last > first && is_white_space(scalars[last - 1])) --last;
     return last - first == 1 && scalars[first] == U'1';
 }
 

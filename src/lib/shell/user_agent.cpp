@@ -7,7 +7,8 @@ namespace zuva {
 namespace {
 // The markers are fixed texts: "0.2" does not follow the package version.
 constexpr std::string_view kUserAgentHead =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) ZUVADesktop/0.2 zuvadeep/1 zuvatok/";
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) ZUVADesktop/0.2 zuvadeep/1 "
+    "zuvatok/";
 constexpr std::string_view kUserAgentTail = " Safari/605.1.15";
 }  // namespace
 

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "context/hosts.hpp"
-#include "platform/core/trust.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "platform/core/trust.hpp"
 #include "platform/net/http_client.hpp"
 
 namespace zuva {

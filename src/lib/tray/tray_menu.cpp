@@ -20,9 +20,9 @@ Result<TrayMenu> build_tray_menu(const ApplicationHandle& app, const TrayColor& 
     };
     // Steps 1 to 6: create everything; the first failure ends the build.
     const std::pair<const char*, const char*> kPlain[] = {
-        {"show", "Open ZUVA"},         {"nav:/games", "Games"},     {"nav:/marketplace", "Wagers"},
-        {"nav:/ffa", "FFA"},           {"nav:/leaderboard", "Ranks"}, {"nav:/clans", "Clans"},
-        {"nav:/settings", "Profile"},  {"nav:/wallet", "Wallet"},   {"cancel", "Cancel open wager"},
+        {"show", "Open ZUVA"},        {"nav:/games", "Games"},       {"nav:/marketplace", "Wagers"},
+        {"nav:/ffa", "FFA"},          {"nav:/leaderboard", "Ranks"}, {"nav:/clans", "Clans"},
+        {"nav:/settings", "Profile"}, {"nav:/wallet", "Wallet"},     {"cancel", "Cancel open wager"},
     };
     std::vector<MenuEntry> made;
     for (const auto& [id, text] : kPlain) {
@@ -35,8 +35,8 @@ Result<TrayMenu> build_tray_menu(const ApplicationHandle& app, const TrayColor& 
     auto autostart = platform::create_check_menu_item(app, "autostart", "Start on boot", true, boot);
     if (!autostart)
         return std::move(autostart).error();
-    auto start_min =
-        platform::create_check_menu_item(app, "start-min", "Start minimized to tray", true, is_start_minimized(app));
+    auto start_min = platform::create_check_menu_item(app, "start-min", "Start minimized to tray", true,
+                                                      is_start_minimized(app));
     if (!start_min)
         return std::move(start_min).error();
     auto quit = plain("quit", "Quit");
@@ -64,8 +64,7 @@ Result<TrayMenu> build_tray_menu(const ApplicationHandle& app, const TrayColor& 
     std::vector<MenuEntry> entries;
     entries.push_back(made[0]);  // show
     entries.push_back(separators[0]);
-    for (std::size_t i = 1; i <= 7; ++i)
-        entries.push_back(made[i]);  // the seven sections
+    for (std::size_t i = 1; i <= 7; ++i) entries.push_back(made[i]);  // the seven sections
     if (color == "yellow") {
         entries.push_back(separators[1]);
         entries.push_back(made[8]);  // cancel

@@ -18,7 +18,9 @@ TrayRow tray_row(std::string_view color) {
     return {"ZUVA \u2014 watching for your matches", context::tray_icon_png(context::TrayTint::Gray)};
 }
 
-platform::GuardedValue<std::string>::Guard lock_tray_color() { return CURRENT_TRAY_COLOR.lock(); }
+platform::GuardedValue<std::string>::Guard lock_tray_color() {
+    return CURRENT_TRAY_COLOR.lock();
+}
 
 void apply_tray_state(const ApplicationHandle& app, const TrayColor& color) {
     {

@@ -8,7 +8,8 @@ namespace zuva {
 
 void run_update(ApplicationHandle app) {
     auto fetch_failed = [&] {
-        (void)platform::show_notification(app, {"ZUVA", "Couldn't fetch the update. Please try again later."});
+        (void)platform::show_notification(app,
+                                          {"ZUVA", "Couldn't fetch the update. Please try again later."});
     };
     auto updater = platform::get_updater(app);
     if (!updater) {
@@ -22,7 +23,8 @@ void run_update(ApplicationHandle app) {
         return;
     }
     const platform::UpdateInfo update = std::move(**found);
-    (void)platform::show_notification(app, {"ZUVA \u2014 updating", "Downloading v" + update.version + "\u2026"});
+    (void)platform::show_notification(app,
+                                      {"ZUVA \u2014 updating", "Downloading v" + update.version + "\u2026"});
     auto installed = platform::fetch_and_install_update(
         app, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
     if (installed) {

@@ -10,25 +10,41 @@
 
 namespace zuva::platform {
 
-const EmbeddedContext& ApplicationHandle::context() const { return state_->context; }
-const PackageMetadata& ApplicationHandle::package_info() const { return state_->context.package_metadata; }
-const AppConfiguration& ApplicationHandle::config() const { return state_->context.configuration; }
+const EmbeddedContext& ApplicationHandle::context() const {
+    return state_->context;
+}
+const PackageMetadata& ApplicationHandle::package_info() const {
+    return state_->context.package_metadata;
+}
+const AppConfiguration& ApplicationHandle::config() const {
+    return state_->context.configuration;
+}
 
-const Backend& backend_of(const ApplicationHandle& app) { return app.state().backend; }
-AsyncRuntime& async_runtime_of(const ApplicationHandle& app) { return app.state().runtime; }
+const Backend& backend_of(const ApplicationHandle& app) {
+    return app.state().backend;
+}
+AsyncRuntime& async_runtime_of(const ApplicationHandle& app) {
+    return app.state().runtime;
+}
 
 // ---- builder ----
 
 void Builder::register_extension(std::unique_ptr<Extension> extension) {
     extensions_.push_back(std::move(extension));
 }
-void Builder::set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
-void Builder::set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+void Builder::set_command_handler(CommandHandler handler) {
+    command_handler_ = std::move(handler);
+}
+void Builder::set_setup_hook(SetupHook hook) {
+    setup_hook_ = std::move(hook);
+}
 void Builder::add_window_event_listener(WindowEventListener listener) {
     window_listeners_.push_back(std::move(listener));
 }
 
-Builder default_builder() { return Builder(); }
+Builder default_builder() {
+    return Builder();
+}
 
 Result<ApplicationHandle> build_application(Builder builder, EmbeddedContext context, Backend& backend) {
     auto state = std::make_shared<AppState>(backend, std::move(context));
@@ -62,9 +78,9 @@ void run_event_loop(ApplicationHandle app) {
             return;
         Status status = state.setup_hook(app);
         if (!status) {
-            raise_failure_report(state.backend.desktop,
-                                 "Failed to setup app: error encountered during setup hook: " +
-                                     status.error().message);
+            raise_failure_report(
+                state.backend.desktop,
+                "Failed to setup app: error encountered during setup hook: " + status.error().message);
         }
     });
     platform::end_process(backend.desktop, code);
@@ -100,8 +116,7 @@ void run_exit_cleanup(const ApplicationHandle& app) {
             }))
             future.wait_for(std::chrono::seconds(2));
     }
-    for (auto& extension : state.extensions)
-        extension->on_exit();
+    for (auto& extension : state.extensions) extension->on_exit();
 }
 
 void request_exit(const ApplicationHandle& app, int code) {
@@ -159,7 +174,9 @@ Status on_main_thread_waited(const ApplicationHandle& app, std::function<Status(
     auto result = std::make_shared<std::promise<Status>>();
     auto future = result->get_future();
     // The task alone holds the promise, so a task dropped unrun breaks it and wakes this thread.
-    if (!loop.post([operation = std::move(operation), result = std::move(result)] { result->set_value(operation()); }))
+    if (!loop.post([operation = std::move(operation), result = std::move(result)] {
+            result->set_value(operation());
+        }))
         return Error("the event loop is gone");
     try {
         return future.get();
@@ -187,8 +204,7 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
         auto window = find_window_by_label(app, label);
         if (!window)
             return;
-        for (auto& listener : app.state().window_listeners)
-            listener(*window, event);
+        for (auto& listener : app.state().window_listeners) listener(*window, event);
     };
     callbacks.on_page_call = [app](PageCall call) { dispatch_page_call(app, std::move(call)); };
     auto created = state.backend.windows.create_window(settings, std::move(callbacks));
@@ -231,10 +247,10 @@ Status focus_window(const WindowHandle& window) {
     });
 }
 Status run_page_script(const WindowHandle& window, std::string script) {
-    return on_main_thread(window.app(),
-                          [&backend = backend_of(window.app()), id = window.id(), script = std::move(script)] {
-                              return backend.windows.run_page_script(id, script);
-                          });
+    return on_main_thread(
+        window.app(), [&backend = backend_of(window.app()), id = window.id(), script = std::move(script)] {
+            return backend.windows.run_page_script(id, script);
+        });
 }
 
 // ---- tray ----
@@ -246,16 +262,17 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
         if (state.trays.count(settings.id) != 0)
             return Error("a tray icon with the id `" + settings.id + "` already exists");
     }
-    TraySpec spec{settings.id,   std::move(settings.icon), std::move(settings.tooltip),
+    TraySpec spec{settings.id,    std::move(settings.icon), std::move(settings.tooltip),
                   settings.title, std::move(settings.menu), settings.show_menu_on_left_click};
     std::string tray_id = settings.id;
     TrayCallbacks callbacks;
-    callbacks.on_menu_choice = [app, handler = std::move(settings.menu_choice_event)](const std::string& entry) {
+    callbacks.on_menu_choice = [app,
+                                handler = std::move(settings.menu_choice_event)](const std::string& entry) {
         if (handler)
             handler(app, entry);
     };
-    callbacks.on_pointer = [app, tray_id, handler = std::move(settings.tray_pointer_event)](
-                               const TrayPointerEvent& event) {
+    callbacks.on_pointer = [app, tray_id,
+                            handler = std::move(settings.tray_pointer_event)](const TrayPointerEvent& event) {
         if (!handler)
             return;
         if (auto tray = find_tray_icon(app, tray_id))
@@ -281,18 +298,22 @@ std::optional<TrayHandle> find_tray_icon(const ApplicationHandle& app, std::stri
 }
 
 Status set_tray_icon(const TrayHandle& tray, IconImage icon) {
-    return on_main_thread_waited(tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(),
-                                              icon = std::move(icon)] { return backend.trays.set_tray_icon(id, icon); });
+    return on_main_thread_waited(
+        tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), icon = std::move(icon)] {
+            return backend.trays.set_tray_icon(id, icon);
+        });
 }
 Status set_tray_tooltip(const TrayHandle& tray, std::string tooltip) {
-    return on_main_thread_waited(tray.app(),
-                                 [&backend = backend_of(tray.app()), id = tray.native_id(), tooltip = std::move(tooltip)] {
-                                     return backend.trays.set_tray_tooltip(id, tooltip);
-                                 });
+    return on_main_thread_waited(
+        tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), tooltip = std::move(tooltip)] {
+            return backend.trays.set_tray_tooltip(id, tooltip);
+        });
 }
 Status set_tray_menu(const TrayHandle& tray, TrayMenu menu) {
-    return on_main_thread_waited(tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(),
-                                              menu = std::move(menu)] { return backend.trays.set_tray_menu(id, menu); });
+    return on_main_thread_waited(
+        tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), menu = std::move(menu)] {
+            return backend.trays.set_tray_menu(id, menu);
+        });
 }
 
 const IconImage& get_default_window_icon(const ApplicationHandle& app) {
@@ -304,7 +325,8 @@ const IconImage& get_default_window_icon(const ApplicationHandle& app) {
     return *icon;
 }
 
-Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text, bool enabled) {
+Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text,
+                                   bool enabled) {
     MenuEntry entry = PlainEntry{std::move(id), std::move(text), enabled};
     if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
         return std::move(status).error();
@@ -333,18 +355,21 @@ Result<TrayMenu> create_menu(const ApplicationHandle& app, std::vector<MenuEntry
 
 // ---- events ----
 
-EventId listen_event(const ApplicationHandle& app, std::string name, std::function<void(const std::string&)> handler) {
+EventId listen_event(const ApplicationHandle& app, std::string name,
+                     std::function<void(const std::string&)> handler) {
     auto& state = app.state();
     std::lock_guard lock(state.mutex);
     EventId id = state.next_event_id++;
-    state.listeners.push_back({id, std::move(name), std::make_shared<std::function<void(const std::string&)>>(std::move(handler))});
+    state.listeners.push_back(
+        {id, std::move(name), std::make_shared<std::function<void(const std::string&)>>(std::move(handler))});
     return id;
 }
 
 void unlisten_event(const ApplicationHandle& app, EventId id) {
     auto& state = app.state();
     std::lock_guard lock(state.mutex);
-    std::erase_if(state.listeners, [id](const AppState::EventListener& listener) { return listener.id == id; });
+    std::erase_if(state.listeners,
+                  [id](const AppState::EventListener& listener) { return listener.id == id; });
 }
 
 void emit_event(const ApplicationHandle& app, std::string_view name, const std::string& payload_json) {
@@ -357,8 +382,7 @@ void emit_event(const ApplicationHandle& app, std::string_view name, const std::
                 targets.push_back(listener.handler);
     }
     // Handlers run on the emitting thread, outside the lock, so that they may listen or emit.
-    for (const auto& handler : targets)
-        (*handler)(payload_json);
+    for (const auto& handler : targets) (*handler)(payload_json);
 }
 
 // ---- system ----
@@ -371,7 +395,9 @@ Status open_with_system_handler(const ApplicationHandle& app, const std::string&
     return backend_of(app).desktop.open_with_system_handler(url);
 }
 
-std::string get_package_version(const ApplicationHandle& app) { return app.package_info().version.to_string(); }
+std::string get_package_version(const ApplicationHandle& app) {
+    return app.package_info().version.to_string();
+}
 
 Status autostart_enable(const ApplicationHandle& app) {
     return backend_of(app).desktop.autostart_enable(app.package_info().name);

@@ -28,40 +28,40 @@ class ApplicationHandle;
 
 // The framework's handle to the running application; cheap to clone, safe to use from any thread.
 class ApplicationHandle {
-public:
+  public:
     explicit ApplicationHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
     AppState& state() const { return *state_; }
     const EmbeddedContext& context() const;
     const PackageMetadata& package_info() const;
     const AppConfiguration& config() const;
 
-private:
+  private:
     std::shared_ptr<AppState> state_;
 };
 
 class WindowHandle {
-public:
+  public:
     WindowHandle(ApplicationHandle app, WindowId id, std::string label)
         : app_(std::move(app)), id_(id), label_(std::move(label)) {}
     const ApplicationHandle& app() const { return app_; }
     WindowId id() const { return id_; }
     const std::string& label() const { return label_; }
 
-private:
+  private:
     ApplicationHandle app_;
     WindowId id_;
     std::string label_;
 };
 
 class TrayHandle {
-public:
+  public:
     TrayHandle(ApplicationHandle app, TrayId id, std::string tray_id)
         : app_(std::move(app)), id_(id), tray_id_(std::move(tray_id)) {}
     const ApplicationHandle& app() const { return app_; }
     TrayId native_id() const { return id_; }
     const std::string& id() const { return tray_id_; }
 
-private:
+  private:
     ApplicationHandle app_;
     TrayId id_;
     std::string tray_id_;
@@ -69,7 +69,7 @@ private:
 
 // One command call from a page, as the command handler sees it.
 class CommandCall {
-public:
+  public:
     CommandCall(ApplicationHandle app, PageCall call) : app_(std::move(app)), call_(std::move(call)) {}
     const std::string& name() const { return call_.command; }
     const ApplicationHandle& app() const { return app_; }
@@ -79,7 +79,7 @@ public:
     void reject(std::string error_text);
     bool answered() const { return answered_; }
 
-private:
+  private:
     ApplicationHandle app_;
     PageCall call_;
     bool answered_ = false;
@@ -100,7 +100,7 @@ using SecondInstanceCallback =
 
 // A framework extension: set up in registration order while the application is built.
 class Extension {
-public:
+  public:
     virtual ~Extension() = default;
     virtual std::string_view name() const = 0;
     // Called while the application is built; an error fails the build.
@@ -117,14 +117,14 @@ public:
 };
 
 class Builder {
-public:
+  public:
     Builder() = default;
     void register_extension(std::unique_ptr<Extension> extension);
     void set_command_handler(CommandHandler handler);
     void set_setup_hook(SetupHook hook);
     void add_window_event_listener(WindowEventListener listener);
 
-private:
+  private:
     friend Result<ApplicationHandle> build_application(Builder builder, EmbeddedContext context,
                                                        Backend& backend);
     std::vector<std::unique_ptr<Extension>> extensions_;
@@ -159,7 +159,8 @@ void request_exit(const ApplicationHandle& app, int code);
 void run_exit_cleanup(const ApplicationHandle& app);
 
 // ---- threads and the asynchronous run time ----
-[[nodiscard]] Result<JoinHandle> spawn_app_thread(const ApplicationHandle& app, std::optional<std::string> name,
+[[nodiscard]] Result<JoinHandle> spawn_app_thread(const ApplicationHandle& app,
+                                                  std::optional<std::string> name,
                                                   std::optional<std::size_t> stack_size,
                                                   std::function<void()> body);
 // Runs `task` on the shared asynchronous run time; returns at once.
@@ -197,8 +198,8 @@ Status set_tray_tooltip(const TrayHandle& tray, std::string tooltip);
 Status set_tray_menu(const TrayHandle& tray, TrayMenu menu);
 const IconImage& get_default_window_icon(const ApplicationHandle& app);
 // Menu entries are values; creating one asks the backend whether it can carry it.
-[[nodiscard]] Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text,
-                                                 bool enabled);
+[[nodiscard]] Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id,
+                                                 std::string text, bool enabled);
 [[nodiscard]] Result<MenuEntry> create_check_menu_item(const ApplicationHandle& app, std::string id,
                                                        std::string text, bool enabled, bool checked);
 [[nodiscard]] Result<MenuEntry> create_menu_separator(const ApplicationHandle& app);
@@ -207,7 +208,8 @@ const IconImage& get_default_window_icon(const ApplicationHandle& app);
 // ---- events ----
 using EventId = std::uint64_t;
 // `handler` runs on the thread that emits the event, with the payload's JSON text.
-EventId listen_event(const ApplicationHandle& app, std::string name, std::function<void(const std::string&)> handler);
+EventId listen_event(const ApplicationHandle& app, std::string name,
+                     std::function<void(const std::string&)> handler);
 void unlisten_event(const ApplicationHandle& app, EventId id);
 void emit_event(const ApplicationHandle& app, std::string_view name, const std::string& payload_json);
 

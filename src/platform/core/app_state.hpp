@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/app.hpp"
@@ -15,7 +15,7 @@
 namespace zuva::platform {
 
 class AppState {
-public:
+  public:
     AppState(const Backend& backend_in, EmbeddedContext context_in)
         : backend(backend_in), context(std::move(context_in)) {}
 

@@ -32,7 +32,8 @@ void AsyncRuntime::spawn(std::function<void()> task) {
 bool AsyncRuntime::on_worker_thread() const {
     std::lock_guard lock(shared_->mutex);
     const auto self = std::this_thread::get_id();
-    return std::find(shared_->worker_ids.begin(), shared_->worker_ids.end(), self) != shared_->worker_ids.end();
+    return std::find(shared_->worker_ids.begin(), shared_->worker_ids.end(), self) !=
+           shared_->worker_ids.end();
 }
 
 void AsyncRuntime::worker_loop(std::shared_ptr<Shared> shared) {

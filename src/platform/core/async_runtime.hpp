@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -15,7 +15,7 @@
 namespace zuva::platform {
 
 class AsyncRuntime {
-public:
+  public:
     explicit AsyncRuntime(std::size_t workers = 2);
     AsyncRuntime(const AsyncRuntime&) = delete;
     AsyncRuntime& operator=(const AsyncRuntime&) = delete;
@@ -39,7 +39,7 @@ public:
 
     bool on_worker_thread() const;
 
-private:
+  private:
     // Shared with the detached workers, so that a worker never outlives what it reads.
     struct Shared {
         std::mutex mutex;

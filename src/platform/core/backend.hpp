@@ -20,7 +20,7 @@ using WindowId = std::uint64_t;
 using TrayId = std::uint64_t;
 
 class EventLoop {
-public:
+  public:
     virtual ~EventLoop() = default;
     // Runs the loop on the calling thread, which becomes the main thread; `on_ready` runs once when
     // the loop has started. Returns the exit code given to quit().
@@ -52,13 +52,13 @@ struct PageCall {
 };
 
 struct WindowCallbacks {
-    NavigationHandler navigation;                   // may be empty
-    std::function<void(WindowEvent&)> on_event;     // window events, close requests among them
-    std::function<void(PageCall)> on_page_call;     // command calls from the window's pages
+    NavigationHandler navigation;                // may be empty
+    std::function<void(WindowEvent&)> on_event;  // window events, close requests among them
+    std::function<void(PageCall)> on_page_call;  // command calls from the window's pages
 };
 
 class WindowBackend {
-public:
+  public:
     virtual ~WindowBackend() = default;
     virtual Result<WindowId> create_window(const WindowSettings& settings, WindowCallbacks callbacks) = 0;
     virtual Status show_window(WindowId id) = 0;
@@ -85,7 +85,7 @@ struct TrayCallbacks {
 };
 
 class TrayBackend {
-public:
+  public:
     virtual ~TrayBackend() = default;
     virtual Result<TrayId> create_tray(const TraySpec& spec, TrayCallbacks callbacks) = 0;
     virtual Status set_tray_icon(TrayId id, const IconImage& icon) = 0;
@@ -100,9 +100,10 @@ public:
 };
 
 class DesktopServices {
-public:
+  public:
     virtual ~DesktopServices() = default;
-    virtual Status show_notification(const std::string& app_identifier, const NotificationRequest& request) = 0;
+    virtual Status show_notification(const std::string& app_identifier,
+                                     const NotificationRequest& request) = 0;
     virtual Status open_with_system_handler(const std::string& url) = 0;
     // Starts `file` with the parameter text of a Windows-style command line; not waited for.
     virtual Status shell_execute(const std::string& file, const std::string& parameters) = 0;

@@ -29,7 +29,8 @@ std::string describe_json_type(const nlohmann::json& value) {
 }
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: " + std::string(reason);
 }
 
 // The reply goes back on the main thread, where the backend's page objects live.
@@ -83,7 +84,8 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
     }();
     if (command == "emit" || command == "emit_to") {
         if (!event_name) {
-            call.reject(invalid_args("event", call.name(), "command " + call.name() + " missing required key event"));
+            call.reject(
+                invalid_args("event", call.name(), "command " + call.name() + " missing required key event"));
             return true;
         }
         std::string payload = a.contains("payload") ? a["payload"].dump() : "null";
@@ -97,11 +99,13 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
     }
     if (command == "listen" || command == "unlisten") {
         if (!event_name) {
-            call.reject(invalid_args("event", call.name(), "command " + call.name() + " missing required key event"));
+            call.reject(
+                invalid_args("event", call.name(), "command " + call.name() + " missing required key event"));
             return true;
         }
         if (!a.contains("id") || !a["id"].is_number_unsigned()) {
-            call.reject(invalid_args("id", call.name(), "command " + call.name() + " missing required key id"));
+            call.reject(
+                invalid_args("id", call.name(), "command " + call.name() + " missing required key id"));
             return true;
         }
         const auto page_id = a["id"].get<std::uint64_t>();
@@ -126,10 +130,11 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
             }
         }
         if (needs_listener) {
-            EventId id = listen_event(app, *event_name, [app, label, name = *event_name](const std::string& payload) {
-                if (auto window = find_window_by_label(app, label))
-                    (void)run_page_script(*window, delivery_script(name, payload));
-            });
+            EventId id =
+                listen_event(app, *event_name, [app, label, name = *event_name](const std::string& payload) {
+                    if (auto window = find_window_by_label(app, label))
+                        (void)run_page_script(*window, delivery_script(name, payload));
+                });
             std::lock_guard lock(state.mutex);
             state.page_listeners[key].core_id = id;
         }
@@ -189,13 +194,20 @@ Result<std::string> invoke_command_arg(const CommandCall& call, std::string_view
     }
     const auto& value = (*args)[std::string(key)];
     if (!value.is_string())
-        return Error(invalid_args(key, call.name(), "invalid type: " + describe_json_type(value) + ", expected a string"));
+        return Error(invalid_args(key, call.name(),
+                                  "invalid type: " + describe_json_type(value) + ", expected a string"));
     return value.get<std::string>();
 }
 
-void resolve_command_call(CommandCall& call, const nlohmann::json& value) { call.resolve(value); }
-void reject_command_call(CommandCall& call, std::string error_text) { call.reject(std::move(error_text)); }
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+void resolve_command_call(CommandCall& call, const nlohmann::json& value) {
+    call.resolve(value);
+}
+void reject_command_call(CommandCall& call, std::string error_text) {
+    call.reject(std::move(error_text));
+}
+std::string command_not_found(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
 
 void dispatch_page_call(const ApplicationHandle& app, PageCall page_call) {
     page_call.reply = main_thread_reply(app, std::move(page_call.reply));

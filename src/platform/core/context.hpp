@@ -46,7 +46,7 @@ struct PackageMetadata {
 
 // The pages of the front-end folder, by exact path.
 class AssetSource {
-public:
+  public:
     virtual ~AssetSource() = default;
     // The page's bytes, unpacked; nothing when no entry has exactly this path.
     virtual std::optional<std::string> lookup(std::string_view path) const = 0;

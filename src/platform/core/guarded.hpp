@@ -11,14 +11,14 @@ namespace zuva::platform {
 
 template <typename T>
 class GuardedValue {
-public:
+  public:
     GuardedValue() = default;
     explicit GuardedValue(T initial) : value_(std::move(initial)) {}
     GuardedValue(const GuardedValue&) = delete;
     GuardedValue& operator=(const GuardedValue&) = delete;
 
     class Guard {
-    public:
+      public:
         Guard(GuardedValue& owner)  // NOLINT: taken by GuardedValue::lock
             : owner_(&owner), lock_(owner.mutex_), exceptions_at_lock_(std::uncaught_exceptions()) {}
         Guard(const Guard&) = delete;
@@ -33,7 +33,7 @@ public:
         T& value() noexcept { return owner_->value_; }
         const T& value() const noexcept { return owner_->value_; }
 
-    private:
+      private:
         GuardedValue* owner_;
         std::unique_lock<std::mutex> lock_;
         int exceptions_at_lock_;
@@ -41,7 +41,7 @@ public:
 
     Guard lock() { return Guard(*this); }
 
-private:
+  private:
     std::mutex mutex_;
     T value_{};
     bool poisoned_ = false;

@@ -18,8 +18,8 @@ struct Error {
 
 template <typename T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
     bool ok() const noexcept { return state_.index() == 0; }
@@ -56,7 +56,7 @@ public:
         return ok() ? std::get<0>(state_) : static_cast<T>(std::forward<U>(fallback));
     }
 
-private:
+  private:
     std::variant<T, Error> state_;
 };
 
@@ -65,9 +65,9 @@ struct Unit {};
 
 template <>
 class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default;
-    Result(Unit) {}  // NOLINT
+    Result(Unit) {}                                                   // NOLINT
     Result(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
 
     bool ok() const noexcept { return !failed_; }
@@ -81,13 +81,15 @@ public:
         return std::move(error_);
     }
 
-private:
+  private:
     Error error_;
     bool failed_ = false;
 };
 
 using Status = Result<void>;
 
-inline Error make_error(std::string text) { return Error(std::move(text)); }
+inline Error make_error(std::string text) {
+    return Error(std::move(text));
+}
 
 }  // namespace zuva

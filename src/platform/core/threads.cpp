@@ -21,7 +21,9 @@ JoinHandle& JoinHandle::operator=(JoinHandle&& other) noexcept {
     }
     return *this;
 }
-JoinHandle::~JoinHandle() { detach(); }
+JoinHandle::~JoinHandle() {
+    detach();
+}
 
 bool JoinHandle::join() {
     if (!native_ || !native_->joinable)

@@ -14,7 +14,7 @@ namespace zuva::platform {
 
 // A started thread. Dropping the handle detaches the thread.
 class JoinHandle {
-public:
+  public:
     JoinHandle() = default;
     JoinHandle(JoinHandle&& other) noexcept;
     JoinHandle& operator=(JoinHandle&& other) noexcept;
@@ -26,7 +26,7 @@ public:
     bool join();
     void detach();
 
-private:
+  private:
     friend Result<JoinHandle> spawn_thread(std::optional<std::string>, std::optional<std::size_t>,
                                            std::function<void()>);
     struct Native;

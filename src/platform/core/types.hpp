@@ -44,7 +44,7 @@ enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused,
 
 // A window event as listeners see it. Only a close request can be refused.
 class WindowEvent {
-public:
+  public:
     explicit WindowEvent(WindowEventKind kind) : kind_(kind) {}
     WindowEventKind kind() const noexcept { return kind_; }
     void refuse_close() noexcept {
@@ -53,7 +53,7 @@ public:
     }
     bool close_refused() const noexcept { return close_refused_; }
 
-private:
+  private:
     WindowEventKind kind_;
     bool close_refused_ = false;
 };

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kNewUrlEvent = "deep-link://new-url";
 
 class DeepLinkExtension final : public Extension {
-public:
+  public:
     std::string_view name() const override { return "deep-link"; }
 
     Status setup(ApplicationHandle& app) override {
@@ -19,7 +19,8 @@ public:
         const auto& settings = app.config().extension_settings;
         if (auto entry = settings.find("deep-link"); entry != settings.end()) {
             const auto& json = entry->second;
-            if (json.contains("desktop") && json["desktop"].contains("schemes") && json["desktop"]["schemes"].is_array())
+            if (json.contains("desktop") && json["desktop"].contains("schemes") &&
+                json["desktop"]["schemes"].is_array())
                 for (const auto& scheme : json["desktop"]["schemes"])
                     if (scheme.is_string())
                         schemes.push_back(scheme.get<std::string>());
@@ -32,8 +33,7 @@ public:
         if (!link)
             return {};
         bool configured = false;
-        for (const auto& scheme : schemes)
-            configured = configured || link->scheme() == scheme;
+        for (const auto& scheme : schemes) configured = configured || link->scheme() == scheme;
         if (!configured)
             return {};
         {
@@ -61,14 +61,16 @@ public:
         return current_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<std::string> current_;
 };
 
 }  // namespace
 
-std::unique_ptr<Extension> make_deep_link_extension() { return std::make_unique<DeepLinkExtension>(); }
+std::unique_ptr<Extension> make_deep_link_extension() {
+    return std::make_unique<DeepLinkExtension>();
+}
 
 std::optional<std::string> current_deep_link(const ApplicationHandle& app) {
     for (auto& extension : app.state().extensions)

@@ -7,7 +7,7 @@ namespace zuva::platform {
 namespace {
 
 class SingleInstanceExtension final : public Extension {
-public:
+  public:
     explicit SingleInstanceExtension(SecondInstanceCallback callback) : callback_(std::move(callback)) {}
 
     std::string_view name() const override { return "single-instance"; }
@@ -27,7 +27,9 @@ public:
                 break;
         }
         guard_ = std::move(claim->guard);
-        auto poster = [&loop = backend.loop](std::function<void()> task) { return loop.post(std::move(task)); };
+        auto poster = [&loop = backend.loop](std::function<void()> task) {
+            return loop.post(std::move(task));
+        };
         // The handler holds a handle to the application, which lives until the process ends.
         auto handler = [app, callback = callback_](const instance::HandOff& hand_off) {
             if (callback)
@@ -38,13 +40,13 @@ public:
 
     void on_exit() override { guard_.reset(); }
 
-private:
+  private:
     SecondInstanceCallback callback_;
     std::unique_ptr<instance::InstanceGuard> guard_;
 };
 
 class PlainExtension final : public Extension {
-public:
+  public:
     explicit PlainExtension(std::string_view name) : name_(name) {}
     std::string_view name() const override { return name_; }
     Status setup(ApplicationHandle& app) override {
@@ -52,7 +54,7 @@ public:
         return {};
     }
 
-private:
+  private:
     std::string_view name_;
 };
 
@@ -63,10 +65,14 @@ std::unique_ptr<Extension> register_single_instance(SecondInstanceCallback on_se
 }
 
 // Notifications are shown through the backend's desktop services; the extension holds no state.
-std::unique_ptr<Extension> make_notification_extension() { return std::make_unique<PlainExtension>("notification"); }
+std::unique_ptr<Extension> make_notification_extension() {
+    return std::make_unique<PlainExtension>("notification");
+}
 
 // The start-on-boot entry is named after the product and starts the program by its full path with
 // no arguments; the backend keeps it.
-std::unique_ptr<Extension> make_autostart_extension() { return std::make_unique<PlainExtension>("autostart"); }
+std::unique_ptr<Extension> make_autostart_extension() {
+    return std::make_unique<PlainExtension>("autostart");
+}
 
 }  // namespace zuva::platform

@@ -7,7 +7,7 @@ namespace zuva::platform {
 namespace {
 
 class UpdaterExtension final : public Extension {
-public:
+  public:
     std::string_view name() const override { return "updater"; }
     Status setup(ApplicationHandle& app) override {
         (void)app;
@@ -30,8 +30,9 @@ public:
                 shared->resolve(nullptr);
             } else {
                 const UpdateInfo& info = **found;
-                nlohmann::json answer = {{"version", info.version},
-                                         {"currentVersion", shared->app().package_info().version.to_string()}};
+                nlohmann::json answer = {
+                    {"version", info.version},
+                    {"currentVersion", shared->app().package_info().version.to_string()}};
                 if (info.pub_date)
                     answer["date"] = *info.pub_date;
                 if (info.notes)
@@ -45,14 +46,14 @@ public:
 
 // Starting an installer: the exit clean-up, then the backend's shell execution.
 class AppInstallerHost final : public updater::InstallerHost {
-public:
+  public:
     explicit AppInstallerHost(ApplicationHandle app) : app_(std::move(app)) {}
     void before_exit() override { run_exit_cleanup(app_); }
     void shell_execute(const std::string& file, const std::string& parameters) override {
         (void)backend_of(app_).desktop.shell_execute(file, parameters);
     }
 
-private:
+  private:
     ApplicationHandle app_;
 };
 
@@ -88,8 +89,8 @@ DeferredCheck check_for_update(updater::Updater updater) {
     return [updater = std::move(updater)] { return updater.check(); };
 }
 
-Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& update, updater::ProgressFn on_chunk,
-                                updater::FinishFn on_finish) {
+Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& update,
+                                updater::ProgressFn on_chunk, updater::FinishFn on_finish) {
     auto made = get_updater(app);
     if (!made)
         return std::move(made).error();
@@ -100,6 +101,8 @@ Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& 
     platform::end_process(backend_of(app).desktop, 0);
 }
 
-std::unique_ptr<Extension> make_updater_extension() { return std::make_unique<UpdaterExtension>(); }
+std::unique_ptr<Extension> make_updater_extension() {
+    return std::make_unique<UpdaterExtension>();
+}
 
 }  // namespace zuva::platform

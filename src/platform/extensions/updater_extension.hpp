@@ -23,6 +23,4 @@ using DeferredCheck = std::function<Result<std::optional<UpdateInfo>>()>;
 [[nodiscard]] Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& update,
                                               updater::ProgressFn on_chunk, updater::FinishFn on_finish);
 
-
-
 }  // namespace zuva::platform

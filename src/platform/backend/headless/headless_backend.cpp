@@ -13,7 +13,9 @@ using platform::WindowId;
 
 namespace {
 
-std::string on_off(bool value) { return value ? "on" : "off"; }
+std::string on_off(bool value) {
+    return value ? "on" : "off";
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ std::string describe_menu(const TrayMenu& menu) {
         if (const auto* plain = std::get_if<platform::PlainEntry>(&entry)) {
             out += "plain:" + plain->id + ":" + plain->text + ":" + on_off(plain->enabled);
         } else if (const auto* check = std::get_if<platform::CheckEntry>(&entry)) {
-            out += "check:" + check->id + ":" + check->text + ":" + on_off(check->enabled) + ":" + on_off(check->checked);
+            out += "check:" + check->id + ":" + check->text + ":" + on_off(check->enabled) + ":" +
+                   on_off(check->checked);
         } else {
             out += "sep";
         }
@@ -140,29 +143,29 @@ Result<WindowId> HeadlessBackend::create_window(const platform::WindowSettings& 
         window.loading_started = true;
         windows_.emplace(id, std::move(window));
     }
-    record("window.create label=" + settings.label + " url=" + settings.url.href() + " title=" + settings.title +
-           " size=" + std::to_string(static_cast<int>(settings.inner_width)) + "x" +
-           std::to_string(static_cast<int>(settings.inner_height)) +
+    record("window.create label=" + settings.label + " url=" + settings.url.href() +
+           " title=" + settings.title + " size=" + std::to_string(static_cast<int>(settings.inner_width)) +
+           "x" + std::to_string(static_cast<int>(settings.inner_height)) +
            " min=" + std::to_string(static_cast<int>(settings.min_inner_width)) + "x" +
-           std::to_string(static_cast<int>(settings.min_inner_height)) + " visible=" + on_off(settings.visible) +
-           " user_agent=" + settings.user_agent);
+           std::to_string(static_cast<int>(settings.min_inner_height)) +
+           " visible=" + on_off(settings.visible) + " user_agent=" + settings.user_agent);
     record("window.load label=" + settings.label + " url=" + settings.url.href());
     return id;
 }
 
-#define ZUVA_WINDOW_OP(name, effect, body)                          \
-    Status HeadlessBackend::name(WindowId id) {                      \
-        std::string label;                                           \
-        {                                                            \
-            std::lock_guard lock(mutex_);                            \
-            WindowRecord* window = find_window(id);                  \
-            if (window == nullptr)                                   \
-                return Error("the window is gone");                  \
-            body;                                                    \
-            label = window->settings.label;                          \
-        }                                                            \
-        record(std::string(effect) + " label=" + label);             \
-        return {};                                                   \
+#define ZUVA_WINDOW_OP(name, effect, body)               \
+    Status HeadlessBackend::name(WindowId id) {          \
+        std::string label;                               \
+        {                                                \
+            std::lock_guard lock(mutex_);                \
+            WindowRecord* window = find_window(id);      \
+            if (window == nullptr)                       \
+                return Error("the window is gone");      \
+            body;                                        \
+            label = window->settings.label;              \
+        }                                                \
+        record(std::string(effect) + " label=" + label); \
+        return {};                                       \
     }
 
 ZUVA_WINDOW_OP(show_window, "window.show", window->visible = true)
@@ -205,7 +208,8 @@ void HeadlessBackend::destroy_all_windows() {
 
 // ---- tray ----
 
-Result<TrayId> HeadlessBackend::create_tray(const platform::TraySpec& spec, platform::TrayCallbacks callbacks) {
+Result<TrayId> HeadlessBackend::create_tray(const platform::TraySpec& spec,
+                                            platform::TrayCallbacks callbacks) {
     if (fail_tray_creation)
         return Error(*fail_tray_creation);
     TrayId id;
@@ -239,8 +243,8 @@ Status HeadlessBackend::set_tray_icon(TrayId id, const IconImage& icon) {
             break;
         }
     }
-    record("tray.icon id=" + tray_id + " size=" + std::to_string(icon.width) + "x" + std::to_string(icon.height) +
-           " tint=" + tint);
+    record("tray.icon id=" + tray_id + " size=" + std::to_string(icon.width) + "x" +
+           std::to_string(icon.height) + " tint=" + tint);
     return {};
 }
 
@@ -313,7 +317,8 @@ Status HeadlessBackend::show_notification(const std::string& app_identifier,
         std::lock_guard lock(mutex_);
         notifications_.push_back(request);
     }
-    record("notify app=" + app_identifier + " title=" + request.title + " body=" + request.body + " sound=off");
+    record("notify app=" + app_identifier + " title=" + request.title + " body=" + request.body +
+           " sound=off");
     return {};
 }
 
@@ -409,8 +414,7 @@ void HeadlessBackend::terminate_process(int code) {
             // as it would not in a real exit.
             if (first)
                 quit(code);
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
         throw ProcessExit{code};
     }
@@ -515,8 +519,9 @@ bool HeadlessBackend::navigate(const std::string& label, const std::string& url)
     return decision;
 }
 
-Result<std::string> HeadlessBackend::page_call(const std::string& label, bool local, const std::string& page_url,
-                                               const std::string& command, const std::string& json_args, bool raw) {
+Result<std::string> HeadlessBackend::page_call(const std::string& label, bool local,
+                                               const std::string& page_url, const std::string& command,
+                                               const std::string& json_args, bool raw) {
     auto answer = std::make_shared<std::promise<Result<std::string>>>();
     auto future = answer->get_future();
     auto answered = std::make_shared<std::once_flag>();

@@ -45,7 +45,7 @@ class HeadlessBackend final : public platform::EventLoop,
                               public platform::WindowBackend,
                               public platform::TrayBackend,
                               public platform::DesktopServices {
-public:
+  public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
@@ -53,14 +53,14 @@ public:
 
     // ---- configuration for tests ----
     std::function<void(const std::string& line)> effect_sink;  // every effect as one line
-    bool throw_on_exit = false;                                 // terminate_process throws ProcessExit
-    std::optional<std::string> fail_window_creation;            // error text
+    bool throw_on_exit = false;                                // terminate_process throws ProcessExit
+    std::optional<std::string> fail_window_creation;           // error text
     std::optional<std::string> fail_tray_creation;
     std::optional<std::string> fail_notifications;
-    std::optional<std::string> refuse_threads;                  // may_start_thread fails with this
+    std::optional<std::string> refuse_threads;  // may_start_thread fails with this
     std::optional<std::string> fail_autostart_query;
-    std::optional<std::string> fail_menu_entry_id;              // creating this entry fails
-    std::optional<std::string> fail_extension_setup;            // this extension's setup fails
+    std::optional<std::string> fail_menu_entry_id;    // creating this entry fails
+    std::optional<std::string> fail_extension_setup;  // this extension's setup fails
     std::vector<std::string> arguments{"zuva-desktop"};
 
     // ---- EventLoop ----
@@ -81,7 +81,8 @@ public:
     void destroy_all_windows() override;
 
     // ---- TrayBackend ----
-    Result<platform::TrayId> create_tray(const platform::TraySpec& spec, platform::TrayCallbacks callbacks) override;
+    Result<platform::TrayId> create_tray(const platform::TraySpec& spec,
+                                         platform::TrayCallbacks callbacks) override;
     Status set_tray_icon(platform::TrayId id, const IconImage& icon) override;
     Status set_tray_tooltip(platform::TrayId id, const std::string& tooltip) override;
     Status set_tray_menu(platform::TrayId id, const TrayMenu& menu) override;
@@ -89,7 +90,8 @@ public:
     Status prepare_menu_entry(const platform::MenuEntry& entry) override;
 
     // ---- DesktopServices ----
-    Status show_notification(const std::string& app_identifier, const platform::NotificationRequest& request) override;
+    Status show_notification(const std::string& app_identifier,
+                             const platform::NotificationRequest& request) override;
     Status open_with_system_handler(const std::string& url) override;
     Status shell_execute(const std::string& file, const std::string& parameters) override;
     Status relaunch_self() override;
@@ -130,7 +132,7 @@ public:
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& predicate,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-private:
+  private:
     void record(std::string line);
     WindowRecord* find_window(platform::WindowId id);
 
