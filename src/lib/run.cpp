@@ -38,7 +38,7 @@ void run(platform::Backend& backend, const RunSeams& seams) {
     std::optional<Result<platform::EmbeddedContext>> built;
     const std::string version_text = seams.version_text.value_or(std::string(context::kVersionText));
     auto thread =
-        platform::spawn_thread("zuva-gen-context", kContextThreadStack,
+        platform::spawn_thread("gen-context", kContextThreadStack,
                                [&built, assets = std::move(assets), &version_text]() mutable {
                                    built.emplace(context::build_app_context(std::move(assets), version_text));
                                });
