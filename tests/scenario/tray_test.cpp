@@ -129,6 +129,23 @@ TEST(TrayState, PoisonedRecordReadsGrayAndDropsWrites) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(TrayMenu, PoisonedPendingVersionReadsAsNone) {
+    EXPECT_EXIT(
+        {
+            AppFixture f;
+            PENDING_UPDATE_VERSION.lock().value() = "0.3.0";
+            try {
+                auto guard = PENDING_UPDATE_VERSION.lock();
+                throw std::runtime_error("a holder fails");
+            } catch (const std::runtime_error&) {
+            }
+            bool ok = !pending_update_version();
+            f.on_main([&] { ok = ok && build_tray_menu(*f.app, "gray").value().entries.size() == 15; });
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(TrayFixture, MenuActions) {
     struct Case {
         const char* id;

@@ -57,6 +57,20 @@ TEST(MainWindow, CloseRequestHidesAndIsRefused) {
     EXPECT_FALSE(h.backend.exit_code());
 }
 
+TEST(MainWindow, AWindowThatIsGoneGetsNoScript) {
+    // No hide-on-close listener here, so the close goes through and the window is destroyed.
+    AppFixture f;
+    f.open_main_window(true);
+    EXPECT_TRUE(f.backend.request_close("main"));
+    const auto before = f.effects().size();
+    f.on_main([&] {
+        EXPECT_FALSE(main_window(*f.app));
+        navigate_main_window(*f.app, "/games");
+        show_main_window(*f.app);
+    });
+    EXPECT_EQ(f.effects().size(), before);
+}
+
 TEST(NavigationFilter, DecisionTable) {
     Harness h;
     h.start();

@@ -205,6 +205,14 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
         if (!window)
             return;
         for (auto& listener : app.state().window_listeners) listener(*window, event);
+        if (event.kind() == WindowEventKind::Destroyed) {
+            // A window that is gone is no longer found by its label.
+            auto& registry = app.state();
+            std::lock_guard lock(registry.mutex);
+            auto found = registry.windows.find(label);
+            if (found != registry.windows.end() && found->second == window->id())
+                registry.windows.erase(found);
+        }
     };
     callbacks.on_page_call = [app](PageCall call) { dispatch_page_call(app, std::move(call)); };
     auto created = state.backend.windows.create_window(settings, std::move(callbacks));

@@ -487,6 +487,9 @@ bool HeadlessBackend::request_close(const std::string& label) {
         if (handler)
             handler(event);
         if (!event.close_refused()) {
+            platform::WindowEvent destroyed(platform::WindowEventKind::Destroyed);
+            if (handler)
+                handler(destroyed);
             {
                 std::lock_guard lock(mutex_);
                 windows_.erase(target);
