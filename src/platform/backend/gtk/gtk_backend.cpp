@@ -4,11 +4,7 @@
 
 #include "platform/core/trust.hpp"
 
-#if ZUVA_HAVE_GTK_TRAY
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
-#else
-#include "platform/backend/gtk/placeholder_tray.hpp"
-#endif
 
 namespace zuva::gtk {
 
@@ -25,14 +21,9 @@ WebOptions web_options(const GtkBackendOptions& options) {
 }
 
 std::unique_ptr<platform::TrayBackend> make_tray(const GtkBackendOptions& options) {
-#if ZUVA_HAVE_GTK_TRAY
     GtkTrayOptions tray;
     tray.identifier = options.identifier;
     return make_gtk_tray_backend(tray);
-#else
-    (void)options;
-    return std::make_unique<PlaceholderTrayBackend>();
-#endif
 }
 
 }  // namespace
