@@ -153,6 +153,9 @@ class UrlParser {
     void copy_base_authority();
     void copy_base_path();
     void copy_base_query();
+    // The relative and file states, once the base's path is taken: the end keeps the base's query,
+    // "?" and "#" start the input's own. False when the input goes on with a path instead.
+    bool end_or_query_after_base_path();
     void write_empty_host();
     void begin_path() {
         if (!path_started_) {
@@ -225,6 +228,25 @@ void UrlParser::copy_base_path() {
     const std::string_view path = base_->path_view();
     out().append(path);
     segments_ = static_cast<std::uint32_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+bool UrlParser::end_or_query_after_base_path() {
+    if (at_end()) {
+        copy_base_query();
+        state_ = State::kDone;
+    } else if (c() == '?') {
+        begin_query();
+        ++pos_;
+        state_ = State::kQuery;
+    } else if (c() == '#') {
+        copy_base_query();
+        begin_fragment();
+        ++pos_;
+        state_ = State::kFragment;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void UrlParser::copy_base_query() {
@@ -336,19 +358,7 @@ zuva::Result<ParsedUrl> UrlParser::run() {
                 }
                 copy_base_authority();
                 copy_base_path();
-                if (at_end()) {
-                    copy_base_query();
-                    state_ = State::kDone;
-                } else if (c() == '?') {
-                    begin_query();
-                    ++pos_;
-                    state_ = State::kQuery;
-                } else if (c() == '#') {
-                    copy_base_query();
-                    begin_fragment();
-                    ++pos_;
-                    state_ = State::kFragment;
-                } else {
+                if (!end_or_query_after_base_path()) {
                     shorten_path();
                     state_ = State::kPath;
                 }
@@ -402,19 +412,7 @@ zuva::Result<ParsedUrl> UrlParser::run() {
                 } else if (base_ != nullptr && base_->scheme() == "file") {
                     copy_base_authority();
                     copy_base_path();
-                    if (at_end()) {
-                        copy_base_query();
-                        state_ = State::kDone;
-                    } else if (c() == '?') {
-                        begin_query();
-                        ++pos_;
-                        state_ = State::kQuery;
-                    } else if (c() == '#') {
-                        copy_base_query();
-                        begin_fragment();
-                        ++pos_;
-                        state_ = State::kFragment;
-                    } else {
+                    if (!end_or_query_after_base_path()) {
                         if (!starts_with_windows_drive_letter(in_.substr(pos_))) {
                             shorten_path();
                         } else {
