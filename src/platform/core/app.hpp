@@ -224,7 +224,13 @@ Status open_with_system_handler(const ApplicationHandle& app, const std::string&
 std::string get_package_version(const ApplicationHandle& app);
 
 // ---- files ----
+// The settings files are a few bytes; anything larger than this is not one of ours.
+inline constexpr std::size_t kSmallFileLimit = 64 * 1024;
+// Reads a regular file of at most kSmallFileLimit bytes. A FIFO, device, folder or symbolic link
+// is "not a file" and a larger file "too large", both errors; neither blocks nor reads it whole.
 [[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);
+// Creates the parent folders, then replaces the file atomically: the old or the new bytes are
+// there after a crash, and a symbolic link at the path is replaced, never written through.
 [[nodiscard]] Status write_small_file(const std::filesystem::path& path, std::string_view bytes);
 
 // ---- the extensions' own operations ----

@@ -1,14 +1,9 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
+#include "platform/base/read_regular_file.hpp"
+#include "platform/base/write_file.hpp"
 #include "platform/core/app.hpp"
-#include "platform/core/threads.hpp"
 
 namespace zuva::platform {
 
@@ -44,55 +39,17 @@ Result<std::filesystem::path> app_settings_dir(const ApplicationHandle& app) {
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Error(os_error_text(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Error("not a regular file");
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return Error(os_error_text(saved));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+    auto read = base::read_regular_file(path, kSmallFileLimit);
+    if (!read.ok())
+        return Error(std::move(read.message));
+    return std::move(read.bytes);
 }
 
 Status write_small_file(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ignored;
-    // A failure to create the folders is not final: the file may be writable all the same.
+    // A failure to create the folders is not final: the folder may be there all the same.
     std::filesystem::create_directories(path.parent_path(), ignored);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Error(os_error_text(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return Error(os_error_text(saved));
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    if (::close(fd) != 0)
-        return Error(os_error_text(errno));
-    return {};
+    return base::write_atomically(path, bytes);
 }
 
 }  // namespace zuva::platform

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +164,65 @@ TEST_F(XdgAutostartTest, AFolderThatCannotBeMadeIsAnError) {
     ASSERT_FALSE(status);
     EXPECT_TRUE(fs::is_regular_file(folder()));
 }
+
+// Planted at or beside the entry by someone else: the query answers at once without reading it,
+// and switching on replaces the entry itself, never the file a link points at.
+struct PlantCase {
+    const char* name;
+    void (*plant)(const fs::path& entry, const fs::path& outside);
+    bool query_fails;  // else it reads as off
+};
+
+void plant_fifo(const fs::path& entry, const fs::path&) {
+    ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+}
+void plant_sparse(const fs::path& entry, const fs::path&) {
+    std::ofstream(entry) << "[Desktop Entry]\nExec=/bin/zuva\n";
+    fs::resize_file(entry, std::uintmax_t{3} << 30);  // 3 GiB, almost all of it a hole
+}
+void plant_link(const fs::path& entry, const fs::path& outside) {
+    fs::create_symlink(outside, entry);
+}
+void plant_partial_link(const fs::path& entry, const fs::path& outside) {
+    fs::create_symlink(outside, entry.string() + ".partial");
+}
+
+const PlantCase kPlants[] = {
+    {"fifo_at_the_entry", plant_fifo, true},
+    {"sparse_3_gib_entry", plant_sparse, true},
+    {"symlink_at_the_entry", plant_link, true},
+    {"symlink_at_the_old_partial_name", plant_partial_link, false},
+};
+
+class XdgAutostartPlanted : public XdgAutostartTest, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(XdgAutostartPlanted, QueryDoesNotHangAndEnableReplacesOnlyTheEntry) {
+    const PlantCase& c = GetParam();
+    const fs::path outside = config_ / "outside.desktop";
+    const std::string precious = "[Desktop Entry]\nExec=/usr/bin/other-program --flag\n";
+    std::ofstream(outside, std::ios::binary) << precious;
+    fs::create_directories(folder());
+    c.plant(entry(), outside);
+
+    auto before = autostart_enabled(folder(), "ZUVA");
+    if (c.query_fails)
+        EXPECT_FALSE(before.ok());
+    else
+        EXPECT_FALSE(before.value_or(true));
+
+    ASSERT_TRUE(enable_autostart(folder(), "ZUVA", "/opt/zuva/zuva-desktop"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry())));
+    EXPECT_EQ(read_file(entry()), autostart_entry_text("ZUVA", "/opt/zuva/zuva-desktop"));
+    EXPECT_TRUE(autostart_enabled(folder(), "ZUVA").value_or(false));
+    ASSERT_TRUE(disable_autostart(folder(), "ZUVA"));
+    EXPECT_FALSE(autostart_enabled(folder(), "ZUVA").value_or(true));
+    EXPECT_EQ(read_file(outside), precious) << "the file outside is unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, XdgAutostartPlanted, ::testing::ValuesIn(kPlants),
+                         [](const ::testing::TestParamInfo<PlantCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace zuva::xdg

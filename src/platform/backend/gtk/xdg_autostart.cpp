@@ -1,16 +1,16 @@
 #include "platform/backend/gtk/xdg_autostart.hpp"
-#include "platform/text/utf8.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
+
+#include "platform/base/errno_text.hpp"
+#include "platform/base/read_regular_file.hpp"
+#include "platform/base/write_file.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zuva::xdg {
 
@@ -18,9 +18,8 @@ namespace {
 
 constexpr std::string_view kGroup = "[Desktop Entry]";
 
-std::string errno_text(int number) {
-    return std::strerror(number);
-}
+// Our own entry is a few lines; a larger file is not read, whoever put it there.
+constexpr std::size_t kEntryLimit = 64 * 1024;
 
 bool is_reserved(char c) {
     // The Desktop Entry Specification's reserved characters of the Exec key, and the blanks.
@@ -58,7 +57,6 @@ std::string_view trim_blanks(std::string_view text) {
         text.remove_suffix(1);
     return text;
 }
-
 
 }  // namespace
 
@@ -119,34 +117,10 @@ Status enable_autostart(const std::filesystem::path& folder, std::string_view na
     if (failure)
         return Error("cannot create " + folder.string() + ": " + failure.message());
 
-    const std::string text = autostart_entry_text(name, program.native());
-    const std::filesystem::path partial = file->string() + ".partial";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Error("cannot write " + partial.string() + ": " + errno_text(errno));
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0) {
-            int saved = errno;
-            ::close(fd);
-            ::unlink(partial.c_str());
-            return Error("cannot write " + partial.string() + ": " + errno_text(saved));
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(partial.c_str());
-        return Error("cannot write " + partial.string() + ": " + errno_text(saved));
-    }
-    if (::rename(partial.c_str(), file->c_str()) != 0) {
-        int saved = errno;
-        ::unlink(partial.c_str());
-        return Error("cannot write " + file->string() + ": " + errno_text(saved));
-    }
+    // Written beside the entry and renamed over it: a crash leaves the old entry or the new one,
+    // and a link planted at the entry's name is replaced rather than followed.
+    if (auto written = base::write_atomically(*file, autostart_entry_text(name, program.native())); !written)
+        return Error("cannot write " + file->string() + ": " + written.error().message);
     return {};
 }
 
@@ -157,7 +131,7 @@ Status disable_autostart(const std::filesystem::path& folder, std::string_view n
     if (::unlink(file->c_str()) != 0) {
         if (errno == ENOENT)
             return Error("no start-on-boot entry at " + file->string());
-        return Error("cannot delete " + file->string() + ": " + errno_text(errno));
+        return Error("cannot delete " + file->string() + ": " + base::errno_text(errno));
     }
     return {};
 }
@@ -197,34 +171,12 @@ Result<bool> autostart_enabled(const std::filesystem::path& folder, std::string_
     auto file = autostart_file(folder, name);
     if (!file)
         return std::move(file).error();
-    int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        return Error("cannot read " + file->string() + ": " + errno_text(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Error(file->string() + " is not a regular file");
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int saved = errno;
-            ::close(fd);
-            return Error("cannot read " + file->string() + ": " + errno_text(saved));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return entry_text_is_enabled(text);
+    auto read = base::read_regular_file(*file, kEntryLimit);
+    if (read.failure == base::ReadFailure::Missing)
+        return false;
+    if (!read.ok())
+        return Error("cannot read " + file->string() + ": " + read.message);
+    return entry_text_is_enabled(read.bytes);
 }
 
 }  // namespace zuva::xdg

@@ -26,13 +26,14 @@ namespace zuva::xdg {
 // The whole entry file for `name` starting `program`.
 [[nodiscard]] std::string autostart_entry_text(std::string_view name, std::string_view program);
 
-// Writes the entry (by a rename, so that no reader sees half a file), creating the folder.
+// Writes the entry atomically (a new file renamed over it, never through a link), creating the folder.
 [[nodiscard]] Status enable_autostart(const std::filesystem::path& folder, std::string_view name,
                                       const std::filesystem::path& program);
 // Deletes the entry; a missing entry is an error.
 [[nodiscard]] Status disable_autostart(const std::filesystem::path& folder, std::string_view name);
 // On when the entry exists with an Exec key in its [Desktop Entry] group and is not switched off by
-// Hidden=true or X-GNOME-Autostart-enabled=false. A missing entry is off; an unreadable one an error.
+// Hidden=true or X-GNOME-Autostart-enabled=false. A missing entry is off; one that cannot be read,
+// is not a regular file (a link, a FIFO, ...) or is larger than 64 KiB is an error.
 [[nodiscard]] Result<bool> autostart_enabled(const std::filesystem::path& folder, std::string_view name);
 
 // Whether the text of an entry file switches it on (the rule above).
