@@ -108,6 +108,9 @@ Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string
         case SendOutcome::NotConnected:
             // The running instance has not opened its socket yet (or never will).
             return alone();
+        case SendOutcome::OtherUser:
+            // Whoever holds the lock and the socket is not us: hand nothing over and run alone.
+            return alone();
         case SendOutcome::Acknowledged:
         case SendOutcome::Unanswered:
             break;

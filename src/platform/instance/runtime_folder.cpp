@@ -24,13 +24,16 @@ InstanceFiles files_in(std::string folder, std::string_view identifier) {
     return files;
 }
 
-bool usable_runtime_dir(const char* runtime_dir) {
+// Whoever can write the folder can take the lock and the socket first and receive the next
+// launch's hand-off, so the folder must be the user's own: not a link, owned by `uid`, with no
+// group or other write bit (a sticky 1777 folder still lets others create names in it).
+bool usable_runtime_dir(const char* runtime_dir, uid_t uid) {
     if (runtime_dir == nullptr || runtime_dir[0] != '/') {
         return false;
     }
     struct stat info {};
-    return ::stat(runtime_dir, &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::access(runtime_dir, W_OK | X_OK) == 0;
+    return ::lstat(runtime_dir, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && ::access(runtime_dir, W_OK | X_OK) == 0;
 }
 
 std::string system_text(int error) {
@@ -69,7 +72,7 @@ Result<InstanceFiles> locate_instance_files(std::string_view identifier, const c
     if (auto valid = check_identifier(identifier); !valid) {
         return std::move(valid).error();
     }
-    if (usable_runtime_dir(runtime_dir)) {
+    if (usable_runtime_dir(runtime_dir, uid)) {
         InstanceFiles files = files_in(runtime_dir, identifier);
         if (fits_socket_address(files.socket_path)) {
             return files;

@@ -29,7 +29,8 @@ struct InstanceFiles {
 [[nodiscard]] Status check_private_folder(const std::string& path, uid_t uid);
 
 // Picks the folder: `runtime_dir` (the value of $XDG_RUNTIME_DIR, may be null) when it is an
-// absolute path to a directory that this process can write and search; otherwise
+// absolute path to a directory (not a symlink) owned by `uid`, without group or other write bits,
+// that this process can write and search; otherwise
 // <fallback_base>/<identifier>-<uid>, made with mode 0700 if missing and then checked. Either way
 // the socket's path must fit a Unix socket address. Fails when no folder is fit for use.
 [[nodiscard]] Result<InstanceFiles> locate_instance_files(std::string_view identifier,

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,14 @@ UniqueFd connect_to(const std::string& socket_path) {
     return fd;
 }
 
+// The hand-off carries links with sign-in tokens: only a listener of our own user may have it.
+bool listener_is_same_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -78,6 +87,9 @@ SendOutcome send_hand_off(const std::string& socket_path, std::string_view text)
     UniqueFd fd = connect_to(socket_path);
     if (!fd) {
         return SendOutcome::NotConnected;
+    }
+    if (!listener_is_same_user(fd.get())) {
+        return SendOutcome::OtherUser;
     }
     // Once a listener has taken the connection a running instance exists, so whatever happens next
     // the launch must not become a second full instance.
