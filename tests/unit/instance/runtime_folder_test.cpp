@@ -53,6 +53,21 @@ TEST_F(RuntimeFolderTest, UnusableRuntimeDirFallsBackToAPrivateFolder) {
         const char* name;
         const char* runtime_dir;
     };
+    // Folders that another user could write: they could take the lock and the socket first.
+    auto folder_with_mode = [&](const char* name, mode_t mode) {
+        const std::string path = runtime_.path() + "/" + name;
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    const std::string sticky_shared = folder_with_mode("sticky-1777", 01777);
+    const std::string shared = folder_with_mode("open-0777", 0777);
+    const std::string group_writable = folder_with_mode("group-0770", 0770);
+    const std::string other_writable = folder_with_mode("other-0703", 0703);
+    const std::string private_target = folder_with_mode("private", 0700);
+    const std::string link = runtime_.path() + "/link-to-private";
+    ASSERT_EQ(::symlink(private_target.c_str(), link.c_str()), 0);
+
     const std::string relative = "relative/dir";
     const std::string missing = runtime_.path() + "/missing";
     const Case cases[] = {
@@ -62,6 +77,11 @@ TEST_F(RuntimeFolderTest, UnusableRuntimeDirFallsBackToAPrivateFolder) {
         {"missing", missing.c_str()},
         {"a file", file.c_str()},
         {"socket path would not fit", too_long.c_str()},
+        {"mode 1777", sticky_shared.c_str()},
+        {"mode 0777", shared.c_str()},
+        {"group may write", group_writable.c_str()},
+        {"others may write", other_writable.c_str()},
+        {"a symlink to a private folder", link.c_str()},
     };
     for (const Case& c : cases) {
         auto files = locate_instance_files(id_, c.runtime_dir, base_.path(), ::geteuid());
@@ -70,6 +90,24 @@ TEST_F(RuntimeFolderTest, UnusableRuntimeDirFallsBackToAPrivateFolder) {
         EXPECT_EQ(files->socket_path, fallback() + "/app.korvane.desktop-sic") << c.name;
         EXPECT_EQ(mode_of(fallback()), 0700u) << c.name;
     }
+}
+
+TEST_F(RuntimeFolderTest, RuntimeDirWithoutWriteBitsForOthersIsUsed) {
+    ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
+    auto files = locate_instance_files(id_, runtime_.path().c_str(), base_.path(), ::geteuid());
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ(files->folder, runtime_.path());
+}
+
+TEST_F(RuntimeFolderTest, RuntimeDirOfAnotherUserIsNotUsed) {
+    ASSERT_EQ(::geteuid(), 0u) << "this test runs as root, to give the folder to the user nobody";
+    const std::string theirs = runtime_.path() + "/theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    auto files = locate_instance_files(id_, theirs.c_str(), base_.path(), ::geteuid());
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ(files->folder, fallback());
+    EXPECT_EQ(mode_of(theirs), 0700u) << "left as found";
 }
 
 TEST_F(RuntimeFolderTest, FallbackIsMadePrivateWhateverTheUmask) {
