@@ -1,6 +1,16 @@
 // The status poll against the stand-in on the build's status origin, over real TLS.
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "lib/tray/status_poll.hpp"
@@ -148,6 +158,87 @@ TEST_F(StatusPoll, AnOversizedBodyChangesNothing) {
     f.on_main([&] { CURRENT_TRAY_COLOR.lock().value() = "unchanged"; });
     poll(1);
     EXPECT_EQ(current_tray_color(), "unchanged");
+}
+
+// Plays someone on the path who answers plain http on loopback with a state of their choosing;
+// records whether anybody asked.
+class PlainHttpImpostor {
+  public:
+    PlainHttpImpostor() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    PlainHttpImpostor(const PlainHttpImpostor&) = delete;
+    PlainHttpImpostor& operator=(const PlainHttpImpostor&) = delete;
+    ~PlainHttpImpostor() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/desktop/tray"; }
+    bool contacted() const { return contacted_; }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd watched{fd_, POLLIN, 0};
+            if (::poll(&watched, 1, 50) <= 0)
+                continue;
+            const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0)
+                continue;
+            contacted_ = true;
+            char request[4096];
+            (void)::recv(peer, request, sizeof request, 0);
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"state\":\"red\"}";
+            (void)::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(peer);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> contacted_{false};
+    std::thread thread_;
+};
+
+TEST_F(StatusPoll, RedirectFromHttpsToPlainHttpChangesNothing) {
+    PlainHttpImpostor impostor;
+    struct Case {
+        const char* name;
+        std::string start;  // the tray path answers with a redirect here
+    };
+    const Case cases[] = {
+        {"straight to http", impostor.url()},
+        {"through two https hops", "/redirect/2?to=" + impostor.url()},
+    };
+    for (const Case& c : cases) {
+        test::StandinRoute route;
+        route.status = 302;
+        route.redirect = c.start;
+        standin_->set_route("/api/desktop/tray", route);
+        f.on_main([&] { CURRENT_TRAY_COLOR.lock().value() = "unchanged"; });
+        const auto before = applied();
+        poll(2);
+        EXPECT_EQ(applied(), before) << c.name;
+        EXPECT_EQ(current_tray_color(), "unchanged") << c.name;
+        EXPECT_FALSE(impostor.contacted()) << c.name << ": the plain-http answer was asked for";
+    }
+    // The poll goes on as before once the service answers itself.
+    standin_->reset();
+    standin_->set_tray_state("green");
+    poll(1);
+    EXPECT_EQ(current_tray_color(), "green");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void ensure_curl_global_init() {
 
 // Frees the request's header list and unhooks it from the handle when a transfer ends.
 class HeaderList {
-public:
+  public:
     HeaderList() = default;
     ~HeaderList() { curl_slist_free_all(list_); }
     HeaderList(const HeaderList&) = delete;
@@ -50,7 +50,7 @@ public:
     }
     curl_slist* get() const { return list_; }
 
-private:
+  private:
     curl_slist* list_ = nullptr;
 };
 
@@ -113,7 +113,8 @@ struct HttpClient::Impl {
 #endif
         set(CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L, "redirect following");
         set(CURLOPT_MAXREDIRS, options.max_redirects, "the redirect limit");
-        set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()), "the connect time-out");
+        set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()),
+            "the connect time-out");
         // The stall guard: fewer than 1 byte per second for the whole window ends the attempt.
         if (options.stall_timeout.count() > 0) {
             set(CURLOPT_LOW_SPEED_LIMIT, 1L, "the stall guard");
@@ -197,6 +198,30 @@ struct HttpClient::Impl {
         return length;
     }
 
+    // A request that starts on https stays on it: a redirect to plain http would let anyone on the
+    // path answer in the server's name, so it fails the request like any transport error.
+    static bool starts_with_https(std::string_view url) {
+        constexpr std::string_view kScheme = "https:";
+        if (url.size() < kScheme.size())
+            return false;
+        for (std::size_t i = 0; i < kScheme.size(); ++i) {
+            const char c = url[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i])
+                return false;
+        }
+        return true;
+    }
+
+    CURLcode set_redirect_protocols(bool https_only) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+        return curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
+#else
+        return curl_easy_setopt(
+            easy, CURLOPT_REDIR_PROTOCOLS,
+            static_cast<long>(https_only ? CURLPROTO_HTTPS : CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    }
+
     // Hands the head to the caller's callback once; false when the caller stops the transfer.
     static bool deliver_head(Transfer& t) {
         t.head_delivered = true;
@@ -228,6 +253,9 @@ struct HttpClient::Impl {
         error_buffer[0] = '\0';
 
         CURLcode rc = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        if (rc == CURLE_OK) {
+            rc = set_redirect_protocols(starts_with_https(request.url));
+        }
         if (rc == CURLE_OK) {
             rc = curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
         }

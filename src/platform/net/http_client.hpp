@@ -20,7 +20,7 @@ struct HttpClientOptions {
     std::chrono::seconds connect_timeout{30};
     // An answer that delivers no byte for this long ends the attempt.
     std::chrono::seconds stall_timeout{60};
-    long max_redirects = 5;  // only to http and https
+    long max_redirects = 5;  // only to http and https; a request that starts on https, only to https
     // Bodies larger than this (counted after decompression) fail as soon as the cap is passed;
     // 0 means no cap (used for downloads that stream to a sink).
     std::size_t body_cap = 10'485'760;

@@ -146,6 +146,7 @@ test::StandinRoute delayed(double seconds) {
 }
 
 const std::string kLarger = "larger than 10485760";
+const std::string kNotHttps = "Protocol \"http\" not supported";
 
 const TextCase kTextCases[] = {
     reads("state_body", tray_body(R"({"state":"green"})"), tray, R"({"state":"green"})"),
@@ -168,10 +169,21 @@ const TextCase kTextCases[] = {
     fails("six_redirects_refused", tray_body(R"({"state":"green"})"), at("/redirect/6?to=/api/desktop/tray"),
           "redirect"),
     fails("redirect_to_file_refused", tray_route(redirect_to("file:///etc/hostname")), tray, "file"),
-    reads(
-        "redirect_to_plain_http_followed",
+    // A request that starts on https stays on https: anyone on the path could answer plain http.
+    fails(
+        "redirect_to_plain_http_refused",
         [](test::Standin& s) { s.set_route("/api/desktop/tray", redirect_to(s.plain_url("/control/ping"))); },
-        tray, "{\"ok\": true}\n"),
+        tray, kNotHttps),
+    fails(
+        "redirect_to_plain_http_in_capitals_refused",
+        [](test::Standin& s) {
+            s.set_route("/api/desktop/tray", redirect_to("HTTP" + s.plain_url("/control/ping").substr(4)));
+        },
+        tray, kNotHttps),
+    fails(
+        "https_chain_ending_on_plain_http_refused", nothing,
+        [](const test::Standin& s) { return s.url("/redirect/3?to=" + s.plain_url("/control/ping")); },
+        kNotHttps),
     fails(
         "file_url_refused", nothing, [](const test::Standin&) { return std::string("file:///etc/hostname"); },
         "file"),
