@@ -4,7 +4,9 @@ IdnaMappingTable that Python's `idna` package carries (idna.uts46data).
 
 Run it by hand when moving to a newer Unicode version:
     python3 src/platform/url/gen_idna_table.py > src/platform/url/idna_table.inc
-The output is checked in, so building needs neither Python nor the package.
+The output is checked in, so building needs neither Python nor the package. The other character
+properties come from gen_idna_unicode.py, which insists on this table's Unicode version: run it
+after this one, on the Unicode Character Database of the same version.
 """
 import idna.uts46data as data
 

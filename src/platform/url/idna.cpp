@@ -1,19 +1,16 @@
 // UTS #46 processing and ToASCII, as the URL Standard's domain to ASCII runs them. The mapping table
-// is generated from Unicode's IDNA mapping data (idna_table.inc); normalisation, bidi classes,
-// joining types and combining classes come from libunistring.
+// (idna_table.inc) and every other character property used here (idna_unicode.hpp) are generated
+// from the same Unicode version.
 
 #include "platform/url/idna.hpp"
 
-#include <unictype.h>
-#include <uninorm.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/text/utf8.hpp"
+#include "platform/url/idna_unicode.hpp"
 #include "platform/url/punycode.hpp"
 
 namespace zuva::url::detail {
@@ -43,36 +40,17 @@ const IdnaRange& lookup(char32_t cp) {
     return *(it - 1);
 }
 
-// Text of code points below U+0300 (no combining marks, nothing that decomposes or composes) or of
-// CJK ideographs is already in NFC; most domains are, and they skip the normaliser.
-bool is_trivially_nfc(std::u32string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char32_t cp) { return cp < 0x300 || (cp >= 0x4E00 && cp <= 0x9FFF); });
-}
-
-std::u32string nfc(std::u32string_view text) {
-    if (is_trivially_nfc(text))
-        return std::u32string(text);
-    std::size_t length = 0;
-    uint32_t* result = u32_normalize(UNINORM_NFC, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
-                                     nullptr, &length);
-    if (result == nullptr)
-        throw std::bad_alloc();
-    std::unique_ptr<uint32_t, decltype(&std::free)> owner(result, &std::free);
-    return std::u32string(reinterpret_cast<const char32_t*>(result), length);
-}
-
 bool is_mark(char32_t cp) {
-    return uc_is_general_category(static_cast<ucs4_t>(cp), UC_CATEGORY_M);
+    return code_point_props(cp).is_mark();
 }
 bool is_virama(char32_t cp) {
-    return uc_combining_class(static_cast<ucs4_t>(cp)) == UC_CCC_VR;
+    return code_point_props(cp).is_virama();
 }
-int joining_type(char32_t cp) {
-    return uc_joining_type(static_cast<ucs4_t>(cp));
+JoiningType joining_type(char32_t cp) {
+    return code_point_props(cp).joining;
 }
-int bidi_class(char32_t cp) {
-    return uc_bidi_class(static_cast<ucs4_t>(cp));
+BidiClass bidi_class(char32_t cp) {
+    return code_point_props(cp).bidi;
 }
 
 // CheckJoiners: the CONTEXTJ rules of RFC 5892, Appendix A.1 and A.2. Linear: the joining types
@@ -97,16 +75,16 @@ bool joiners_ok(std::u32string_view label) {
             bool seen = false;
             for (std::size_t j = 0; j < n; ++j) {
                 left_joins[j] = seen;
-                const int t = joining_type(label[j]);
-                if (t != UC_JOINING_TYPE_T)
-                    seen = (t == UC_JOINING_TYPE_L || t == UC_JOINING_TYPE_D);
+                const JoiningType t = joining_type(label[j]);
+                if (t != JoiningType::kT)
+                    seen = (t == JoiningType::kL || t == JoiningType::kD);
             }
             seen = false;
             for (std::size_t j = n; j-- > 0;) {
                 right_joins[j] = seen;
-                const int t = joining_type(label[j]);
-                if (t != UC_JOINING_TYPE_T)
-                    seen = (t == UC_JOINING_TYPE_R || t == UC_JOINING_TYPE_D);
+                const JoiningType t = joining_type(label[j]);
+                if (t != JoiningType::kT)
+                    seen = (t == JoiningType::kR || t == JoiningType::kD);
             }
             prepared = true;
         }
@@ -116,39 +94,39 @@ bool joiners_ok(std::u32string_view label) {
     return true;
 }
 
-bool is_rtl(int c) {
-    return c == UC_BIDI_R || c == UC_BIDI_AL || c == UC_BIDI_AN;
+bool is_rtl(BidiClass c) {
+    return c == BidiClass::kR || c == BidiClass::kAL || c == BidiClass::kAN;
 }
 
 // CheckBidi: the six conditions of RFC 5893, section 2.
 bool bidi_ok(std::u32string_view label) {
     if (label.empty())
         return true;
-    const int first = bidi_class(label.front());
+    const BidiClass first = bidi_class(label.front());
     std::size_t last_index = label.size();
-    while (last_index > 0 && bidi_class(label[last_index - 1]) == UC_BIDI_NSM) --last_index;
+    while (last_index > 0 && bidi_class(label[last_index - 1]) == BidiClass::kNSM) --last_index;
     if (last_index == 0)
         return false;
-    const int last = bidi_class(label[last_index - 1]);
-    if (first == UC_BIDI_R || first == UC_BIDI_AL) {
+    const BidiClass last = bidi_class(label[last_index - 1]);
+    if (first == BidiClass::kR || first == BidiClass::kAL) {
         bool has_en = false;
         bool has_an = false;
         for (char32_t cp : label) {
-            const int c = bidi_class(cp);
+            const BidiClass c = bidi_class(cp);
             switch (c) {
-                case UC_BIDI_R:
-                case UC_BIDI_AL:
-                case UC_BIDI_ES:
-                case UC_BIDI_CS:
-                case UC_BIDI_ET:
-                case UC_BIDI_ON:
-                case UC_BIDI_BN:
-                case UC_BIDI_NSM:
+                case BidiClass::kR:
+                case BidiClass::kAL:
+                case BidiClass::kES:
+                case BidiClass::kCS:
+                case BidiClass::kET:
+                case BidiClass::kON:
+                case BidiClass::kBN:
+                case BidiClass::kNSM:
                     break;
-                case UC_BIDI_EN:
+                case BidiClass::kEN:
                     has_en = true;
                     break;
-                case UC_BIDI_AN:
+                case BidiClass::kAN:
                     has_an = true;
                     break;
                 default:
@@ -157,33 +135,34 @@ bool bidi_ok(std::u32string_view label) {
         }
         if (has_en && has_an)
             return false;
-        return last == UC_BIDI_R || last == UC_BIDI_AL || last == UC_BIDI_EN || last == UC_BIDI_AN;
+        return last == BidiClass::kR || last == BidiClass::kAL || last == BidiClass::kEN ||
+               last == BidiClass::kAN;
     }
-    if (first != UC_BIDI_L)
+    if (first != BidiClass::kL)
         return false;
     for (char32_t cp : label) {
         switch (bidi_class(cp)) {
-            case UC_BIDI_L:
-            case UC_BIDI_EN:
-            case UC_BIDI_ES:
-            case UC_BIDI_CS:
-            case UC_BIDI_ET:
-            case UC_BIDI_ON:
-            case UC_BIDI_BN:
-            case UC_BIDI_NSM:
+            case BidiClass::kL:
+            case BidiClass::kEN:
+            case BidiClass::kES:
+            case BidiClass::kCS:
+            case BidiClass::kET:
+            case BidiClass::kON:
+            case BidiClass::kBN:
+            case BidiClass::kNSM:
                 break;
             default:
                 return false;
         }
     }
-    return last == UC_BIDI_L || last == UC_BIDI_EN;
+    return last == BidiClass::kL || last == BidiClass::kEN;
 }
 
 // The validity criteria of UTS #46 section 4.1 that do not depend on the other labels.
 bool label_valid(std::u32string_view label, bool check_nfc) {
     if (label.empty())
         return true;
-    if (check_nfc && !is_trivially_nfc(label) && nfc(label) != label)
+    if (check_nfc && !is_nfc(label))
         return false;
     // With CheckHyphens off, a label still must not begin with "xn--".
     if (label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-')
@@ -206,6 +185,10 @@ bool is_ascii(std::u32string_view label) {
 
 }  // namespace
 
+std::string_view idna_mapping_version() {
+    return kIdnaUnicodeVersion;
+}
+
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
     // 1. Map.
     std::u32string mapped;
@@ -224,7 +207,7 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
         }
     });
     // 2. Normalize.
-    const std::u32string normalized = nfc(mapped);
+    const std::u32string normalized = to_nfc(std::move(mapped));
 
     // 3. Break into labels; 4. convert and validate each.
     std::vector<std::u32string> labels;

@@ -13,4 +13,7 @@ namespace zuva::url::detail {
 // was recorded.
 std::optional<std::string> uts46_to_ascii(std::string_view domain);
 
+// The Unicode version of the IDNA mapping table, such as "17.0.0".
+std::string_view idna_mapping_version();
+
 }  // namespace zuva::url::detail

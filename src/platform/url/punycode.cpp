@@ -89,7 +89,9 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     std::u32string basic;
     const std::size_t delimiter = input.rfind('-');
     std::size_t in = 0;
-    if (delimiter != std::string_view::npos) {
+    // RFC 3492, 6.2: the last delimiter ends the basic code points only when some come before it; a
+    // leading "-" is not consumed, so it reads as a digit, and "-" is no digit.
+    if (delimiter != std::string_view::npos && delimiter > 0) {
         for (std::size_t j = 0; j < delimiter; ++j) {
             if (static_cast<unsigned char>(input[j]) >= 0x80)
                 return std::nullopt;

@@ -65,10 +65,15 @@ TEST(Punycode, RoundTripsRandomLabels) {
     }
 }
 
+// A leading "-" is a delimiter only with basic code points before it (RFC 3492, 6.2), so "-tda" and
+// "-" fail; "--eha" holds one: "-", then U+00FC.
 TEST(Punycode, RefusesInvalidInput) {
-    for (const char* bad : {"99999999999", "a-\xC3\xA9", "-!", "zzzzzzzzzzzzzzzzzzzz"}) {
+    for (const char* bad : {"99999999999", "a-\xC3\xA9", "-!", "zzzzzzzzzzzzzzzzzzzz", "-tda", "-"}) {
         EXPECT_FALSE(punycode_decode(bad).has_value()) << bad;
     }
+    auto dash = punycode_decode("--eha");
+    ASSERT_TRUE(dash.has_value());
+    EXPECT_TRUE(*dash == U"-\u00FC");
 }
 
 }  // namespace

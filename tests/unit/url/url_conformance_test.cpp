@@ -1,5 +1,6 @@
 // The URL Standard's own test data: urltestdata.json, toascii.json, percent-encoding.json and
-// IdnaTestV2.json from web-platform-tests, plus our cases in zuva-urltestdata.json (same shape).
+// IdnaTestV2.json from web-platform-tests, plus our cases in zuva-urltestdata.json and
+// zuva-idnatest.json (same shapes).
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,10 @@ TEST(UrlConformance, ToAscii) {
 
 TEST(UrlConformance, IdnaTestV2) {
     run_host_file("IdnaTestV2.json");
+}
+
+TEST(UrlConformance, OurIdnaCases) {
+    run_host_file("zuva-idnatest.json");
 }
 
 // Only the UTF-8 outputs apply: a URL parsed outside a document always encodes its query as UTF-8.
