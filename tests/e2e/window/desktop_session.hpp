@@ -301,17 +301,24 @@ class DesktopSession {
         return lines;
     }
 
-    // The default browser of this desktop: a script that writes down every URL it is given.
+    // The default program of this desktop for the web's schemes, mail links, the program's own
+    // scheme and the engine's local addresses: a script that writes down every URL it is given, so
+    // that whatever the program hands to the system shows.
     void install_browser() {
         const fs::path script = folder_ / "browser.sh";
         write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() + "'\n",
                    fs::perms(0755));
+        std::string mime_types;
+        std::string defaults = "[Default Applications]\n";
+        for (const char* scheme :
+             {"http", "https", "mailto", "zuva", "about", "data", "blob", "javascript"}) {
+            mime_types += std::string("x-scheme-handler/") + scheme + ";";
+            defaults += std::string("x-scheme-handler/") + scheme + "=zuva-e2e-browser.desktop\n";
+        }
         write_file(folder_ / "data" / "applications" / "zuva-e2e-browser.desktop",
                    "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" + script.string() +
-                       " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
-        write_file(folder_ / "config" / "mimeapps.list",
-                   "[Default Applications]\nx-scheme-handler/https=zuva-e2e-browser.desktop\n"
-                   "x-scheme-handler/http=zuva-e2e-browser.desktop\n");
+                       " %u\nMimeType=" + mime_types + "\nNoDisplay=true\n");
+        write_file(folder_ / "config" / "mimeapps.list", defaults);
     }
 
     fs::path folder_;
