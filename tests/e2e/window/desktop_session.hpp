@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,16 +154,15 @@ class DesktopSession {
   public:
     explicit DesktopSession(const std::string& name) : folder_(fs::path(ZUVA_BINARY_DIR) / "e2e" / name) {
         fs::remove_all(folder_);
-        for (const char* sub : {"home", "config", "data", "cache", "runtime", "logs"})
+        for (const char* sub : {"home", "config", "data", "cache", "logs"})
             fs::create_directories(folder_ / sub);
-        fs::permissions(folder_ / "runtime", fs::perms::owner_all);
         base_env_ = {"PATH=/usr/local/bin:/usr/bin:/bin",
                      "LANG=C.UTF-8",
                      "HOME=" + (folder_ / "home").string(),
                      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                      "XDG_DATA_HOME=" + (folder_ / "data").string(),
                      "XDG_CACHE_HOME=" + (folder_ / "cache").string(),
-                     "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+                     "XDG_RUNTIME_DIR=" + runtime_.path.string()};
         install_browser();
 
         // The display: Xvfb picks a free number and writes it to descriptor 3 once it takes clients.
@@ -321,7 +322,29 @@ class DesktopSession {
         write_file(folder_ / "config" / "mimeapps.list", defaults);
     }
 
+    // The runtime folder lives under /tmp: below the build folder, a long test name would make the
+    // program's instance socket path too long for a socket address, and the program would fall
+    // back to one folder that every test (and every other test run on the machine) shares.
+    struct RuntimeFolder {
+        RuntimeFolder() {
+            std::string pattern = "/tmp/zuva-e2e-XXXXXX";
+            if (::mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error(std::string("cannot make a runtime folder: ") +
+                                         std::strerror(errno));
+            path = pattern;  // mkdtemp makes it 0700, as a runtime folder must be
+        }
+        ~RuntimeFolder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        RuntimeFolder(const RuntimeFolder&) = delete;
+        RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+        fs::path path;
+    };
+
     fs::path folder_;
+    // Declared before the processes, so that it goes after them.
+    RuntimeFolder runtime_;
     std::vector<std::string> base_env_;
     std::string display_;
     mutable int runs_ = 0;
