@@ -2,6 +2,7 @@
 
 #include "context/hosts.hpp"
 #include "lib/shell/main_window.hpp"
+#include "lib/shell/navigation.hpp"
 #include "scenario/harness.hpp"
 
 namespace zuva::testing {
@@ -87,9 +88,6 @@ TEST(NavigationFilter, DecisionTable) {
         {"zuva://auth/callback?token=a", false, "zuva://auth/callback?token=a"},
         {"mailto:help@zuva.example", false, "mailto:help@zuva.example"},
         {"file:///etc/passwd", false, "file:///etc/passwd"},
-        {"data:text/plain,hi", false, "data:text/plain,hi"},
-        {"blob:https://x.example/1", false, "blob:https://x.example/1"},
-        {"about:blank", false, "about:blank"},
         {"https://" + status + "/api/auth/steam", false, "https://" + status + "/api/auth/steam"},
         {"https://" + status + ":9443/api/auth/steam/login?next=%2F#top", false,
          "https://" + status + ":9443/api/auth/steam/login?next=%2F#top"},
@@ -116,6 +114,41 @@ TEST(NavigationFilter, DecisionTable) {
             EXPECT_EQ(opened.back(), c.handed_over);
         }
     }
+}
+
+// Addresses that the engine makes from the page itself load where the page put them (a blank or
+// srcdoc frame, a data: or blob: frame): the filter is not asked and nothing reaches the system.
+TEST(NavigationFilter, TargetsTheEngineKeepsNeverReachTheFilter) {
+    Harness h;
+    h.start();
+    const std::string targets[] = {
+        "about:blank",        "about:srcdoc",
+        "ABOUT:blank",        "data:text/html,<p>frame</p>",
+        "DATA:text/plain,hi", "blob:" + kOrigin + "/0b7c2f5e-1d2a-4e7b-9a51-3c6f8e2d4b10",
+        "javascript:void(0)",
+    };
+    for (const std::string& target : targets) {
+        EXPECT_TRUE(h.backend.navigate("main", target)) << target;
+        EXPECT_TRUE(has_line(h.effects(), "navigation label=main url=" + target + " decision=engine"))
+            << target;
+    }
+    EXPECT_TRUE(h.backend.opened_urls().empty());
+    // Neighbours of those schemes are no such address: they are decided as before.
+    EXPECT_FALSE(h.backend.navigate("main", "about-x:blank"));
+    EXPECT_FALSE(h.backend.navigate("main", "blobs:x"));
+    EXPECT_EQ(h.backend.opened_urls(), (std::vector<std::string>{"about-x:blank", "blobs:x"}));
+}
+
+// The filter itself still refuses them and hands them over, should a platform ever report them.
+TEST(NavigationFilter, RefusesLocalAddressesWhenAsked) {
+    AppFixture f;
+    for (const char* target : {"data:text/plain,hi", "blob:https://x.example/1", "about:blank"}) {
+        bool allowed = true;
+        f.on_main([&] { allowed = navigation_filter(*f.app, url::parse_url(target).value()); });
+        EXPECT_FALSE(allowed) << target;
+    }
+    EXPECT_EQ(f.backend.opened_urls(),
+              (std::vector<std::string>{"data:text/plain,hi", "blob:https://x.example/1", "about:blank"}));
 }
 
 TEST(NavigationFilter, SubdomainOfSteamStaysInTheView) {

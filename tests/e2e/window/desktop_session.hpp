@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,16 +154,15 @@ class DesktopSession {
   public:
     explicit DesktopSession(const std::string& name) : folder_(fs::path(ZUVA_BINARY_DIR) / "e2e" / name) {
         fs::remove_all(folder_);
-        for (const char* sub : {"home", "config", "data", "cache", "runtime", "logs"})
+        for (const char* sub : {"home", "config", "data", "cache", "logs"})
             fs::create_directories(folder_ / sub);
-        fs::permissions(folder_ / "runtime", fs::perms::owner_all);
         base_env_ = {"PATH=/usr/local/bin:/usr/bin:/bin",
                      "LANG=C.UTF-8",
                      "HOME=" + (folder_ / "home").string(),
                      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                      "XDG_DATA_HOME=" + (folder_ / "data").string(),
                      "XDG_CACHE_HOME=" + (folder_ / "cache").string(),
-                     "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+                     "XDG_RUNTIME_DIR=" + runtime_.path.string()};
         install_browser();
 
         // The display: Xvfb picks a free number and writes it to descriptor 3 once it takes clients.
@@ -301,20 +302,49 @@ class DesktopSession {
         return lines;
     }
 
-    // The default browser of this desktop: a script that writes down every URL it is given.
+    // The default program of this desktop for the web's schemes, mail links, the program's own
+    // scheme and the engine's local addresses: a script that writes down every URL it is given, so
+    // that whatever the program hands to the system shows.
     void install_browser() {
         const fs::path script = folder_ / "browser.sh";
         write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() + "'\n",
                    fs::perms(0755));
+        std::string mime_types;
+        std::string defaults = "[Default Applications]\n";
+        for (const char* scheme :
+             {"http", "https", "mailto", "zuva", "about", "data", "blob", "javascript"}) {
+            mime_types += std::string("x-scheme-handler/") + scheme + ";";
+            defaults += std::string("x-scheme-handler/") + scheme + "=zuva-e2e-browser.desktop\n";
+        }
         write_file(folder_ / "data" / "applications" / "zuva-e2e-browser.desktop",
                    "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" + script.string() +
-                       " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
-        write_file(folder_ / "config" / "mimeapps.list",
-                   "[Default Applications]\nx-scheme-handler/https=zuva-e2e-browser.desktop\n"
-                   "x-scheme-handler/http=zuva-e2e-browser.desktop\n");
+                       " %u\nMimeType=" + mime_types + "\nNoDisplay=true\n");
+        write_file(folder_ / "config" / "mimeapps.list", defaults);
     }
 
+    // The runtime folder lives under /tmp: below the build folder, a long test name would make the
+    // program's instance socket path too long for a socket address, and the program would fall
+    // back to one folder that every test (and every other test run on the machine) shares.
+    struct RuntimeFolder {
+        RuntimeFolder() {
+            std::string pattern = "/tmp/zuva-e2e-XXXXXX";
+            if (::mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error(std::string("cannot make a runtime folder: ") +
+                                         std::strerror(errno));
+            path = pattern;  // mkdtemp makes it 0700, as a runtime folder must be
+        }
+        ~RuntimeFolder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        RuntimeFolder(const RuntimeFolder&) = delete;
+        RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+        fs::path path;
+    };
+
     fs::path folder_;
+    // Declared before the processes, so that it goes after them.
+    RuntimeFolder runtime_;
     std::vector<std::string> base_env_;
     std::string display_;
     mutable int runs_ = 0;

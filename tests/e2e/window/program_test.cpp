@@ -173,6 +173,134 @@ TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
     EXPECT_EQ(standin_->requests_for("/").size(), 1u);
 }
 
+// `text` as a JavaScript string literal that may stand inside a script element.
+std::string js(const std::string& text) {
+    std::string literal = nlohmann::json(text).dump();
+    for (std::size_t at = 0; (at = literal.find("</", at)) != std::string::npos; at += 3)
+        literal.replace(at, 2, "<\\/");
+    return literal;
+}
+
+// A frame's page that tells its parent `name` once it runs.
+std::string frame_page(const std::string& name) {
+    return "<!doctype html><script>parent.postMessage(" + js(name) + ", '*')</script>";
+}
+
+// The page's frames load inside it as a browser loads them: a blank frame that the page fills, a
+// data:, a blob: and a srcdoc frame, and https frames of this and of another host. None of them goes
+// to the system, and the window stays on the page.
+TEST_F(ProgramTest, FramesLoadInsideThePageAndNothingReachesTheSystem) {
+    standin_->set_page("/e2e/own-frame", frame_page("own host"));
+    standin_->set_page("/e2e/other-frame", frame_page("other host"));
+    standin_->set_page(
+        "/",
+        test_page(
+            "const seen = [];\n"
+            "window.addEventListener('message', (e) => { seen.push(e.data); });\n"
+            "const add = (attributes) => { const f = document.createElement('iframe');\n"
+            "  Object.assign(f, attributes); document.body.append(f); };\n"
+            "let filled = false;\n"
+            "add({ src: 'about:blank', onload: (e) => { if (filled) return; filled = true;\n"
+            "  const body = e.target.contentDocument.body; body.textContent = 'filled';\n"
+            "  seen.push('blank ' + body.textContent + ' ' + e.target.contentWindow.location.href); } });\n"
+            "add({ src: 'data:text/html,' + encodeURIComponent(" +
+            js(frame_page("data")) +
+            ") });\n"
+            "add({ src: URL.createObjectURL(new Blob([" +
+            js(frame_page("blob")) +
+            "], { type: 'text/html' })) });\n"
+            "add({ srcdoc: " +
+            js(frame_page("srcdoc")) +
+            " });\n"
+            "add({ src: '/e2e/own-frame' });\n"
+            "add({ src: " +
+            js(kStatusOrigin + "/e2e/other-frame") +
+            " });\n"
+            "const started = Date.now();\n"
+            "const wait = () => { if (seen.length >= 6 || Date.now() - started > 8000)\n"
+            "  report(seen.sort().join(', ') + ' | ' + location.href); else setTimeout(wait, 100); };\n"
+            "wait();"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }, 20s))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(reports().front(),
+              "blank filled about:blank, blob, data, other host, own host, srcdoc | " + kWebOrigin + "/");
+    EXPECT_EQ(standin_->requests_for("/e2e/other-frame").size(), 1u);
+    std::this_thread::sleep_for(500ms);  // a hand-over would have been recorded by now
+    EXPECT_TRUE(session_->opened_urls().empty());
+    EXPECT_EQ(standin_->requests_for("/").size(), 1u);
+    EXPECT_FALSE(main_window().empty());
+}
+
+// What the engine does not tell apart: a frame's navigation to a target that the filter refuses is
+// decided like the window's own (the engine names no frame before the request is sent), so it is
+// handed to the system once and never fetched by the web view; the page stays.
+TEST_F(ProgramTest, AFrameOfARefusedTargetIsNeverFetchedInsideTheView) {
+    const std::string framed = kSteamOrigin + "/openid/login?in=frame";
+    const std::string clicked = kSteamOrigin + "/openid/login?in=link";
+    standin_->set_page("/e2e/link-frame", "<!doctype html><a href=\"" + clicked + "\">sign in</a>");
+    standin_->set_page(
+        "/",
+        test_page("const add = (src) => { const f = document.createElement('iframe'); f.src = src;\n"
+                  "  document.body.append(f); return f; };\n"
+                  "add(" +
+                  js(framed) +
+                  ");\n"
+                  "const linked = add('/e2e/link-frame');\n"
+                  "linked.addEventListener('load', () => {\n"
+                  "  linked.contentDocument.querySelector('a').click();\n"
+                  "  setTimeout(() => report('still here ' + location.href), 600); }, { once: true });"));
+    start();
+    ASSERT_TRUE(wait_until([&] { return session_->opened_urls().size() == 2; }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(session_->opened_urls(), (std::vector<std::string>{framed, clicked}));
+    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
+    EXPECT_EQ(reports().front(), "still here " + kWebOrigin + "/");
+    EXPECT_TRUE(standin_->requests_for("/openid/login").empty());
+}
+
+// The rest of the window's own table: a mail link and the program's own scheme are handed to the
+// system once each; a link that asks for a new window (clicked by the user) opens nothing and hands
+// nothing over; a page of the web application loads in the view.
+TEST_F(ProgramTest, MailOwnSchemeAndNewWindowsAreKeptOutOfTheView) {
+    const std::string mail = "mailto:help@zuva.example?subject=e2e";
+    const std::string own = "zuva://auth/callback?token=e2e";
+    const std::string popup = kSteamOrigin + "/openid/login?in=popup";
+    standin_->set_page("/games", test_page("report('games ' + location.href);"));
+    standin_->set_page(
+        "/", test_page("const click = (href) => { const a = document.createElement('a'); a.href = href;\n"
+                       "  document.body.append(a); a.click(); };\n"
+                       "const cover = document.createElement('a');\n"
+                       "cover.href = " +
+                       js(popup) +
+                       "; cover.target = '_blank';\n"
+                       "cover.style.cssText = 'position:fixed;inset:0;display:block';\n"
+                       "cover.addEventListener('click', () => setTimeout(() => {\n"
+                       "  report('still here'); click(" +
+                       js(kWebOrigin + "/games") +
+                       "); }, 800));\n"
+                       "document.body.append(cover);\n"
+                       "click(" +
+                       js(mail) +
+                       ");\n"
+                       "setTimeout(() => click(" +
+                       js(own) +
+                       "), 200);\n"
+                       "setTimeout(() => report('ready'), 400);"));
+    start();
+    const std::string window = main_window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_until([&] { return reports().size() == 1; }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    session_->run({"xdotool", "mousemove", "--window", window, "600", "400", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return reports().size() == 3; }))
+        << read_file(session_->folder() / "logs" / "program.log");
+    EXPECT_EQ(reports(), (std::vector<std::string>{"ready", "still here", "games " + kWebOrigin + "/games"}));
+    EXPECT_EQ(session_->opened_urls(), (std::vector<std::string>{mail, own}));
+    EXPECT_TRUE(standin_->requests_for("/openid/login").empty());
+    EXPECT_EQ(session_->visible_windows(program_.pid(), "ZUVA").size(), 1u);
+}
+
 TEST_F(ProgramTest, PageCallOfSetTrayStateIsRefusedByTheAcl) {
     standin_->set_page("/", test_page("callDesktopCommand('set_tray_state', { state: 'green' }).then(\n"
                                       "  (answer) => report('answer: ' + JSON.stringify(answer)),\n"

@@ -4,6 +4,7 @@
 
 #include "platform/backend/gtk/glib_ptr.hpp"
 #include "platform/backend/gtk/safe_call.hpp"
+#include "platform/core/navigation_report.hpp"
 
 namespace zuva::gtk {
 
@@ -164,6 +165,8 @@ bool WebWindow::decide_navigation(const char* target) {
     auto parsed = url::parse_url(target != nullptr ? target : "");
     if (!parsed)
         return false;
+    if (platform::engine_keeps_navigation(*parsed))
+        return true;
     return callbacks_.navigation(*parsed);
 }
 
@@ -221,10 +224,30 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) noe
     return FALSE;
 }
 
+// Which navigations reach the handler, and why not "only the main frame's".
+//
+// WebKitGTK 2.50 does not say, at the policy stage, which frame a navigation is for: a navigation
+// action carries the request, the navigation type, the mouse button and modifiers, the user-gesture
+// and redirect flags and the target name of a new window, and nothing else; main-frame and frame
+// navigations arrive alike as WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION. The only frame tell on
+// this side, webkit_response_policy_decision_is_main_frame_main_resource(), comes with the response,
+// when the request has already been sent. The web-process extension API does know frames
+// (WebKitFrame, webkit_frame_is_main_frame()), but none of its signals runs before the policy
+// decision: WebKitWebPage::send-request fires once the load has been allowed, and there is no
+// navigation signal in the web process at all. A guess (headers, navigation type, timing) could
+// let the Steam sign-in be fetched inside the view, so none is made. Instead, targets that the
+// engine makes from the page itself (about:, data:, blob:, javascript:) are left to it, wherever
+// they are (see engine_keeps_navigation); every other navigation action of this view goes to the
+// handler before its request leaves the view, frames included.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // No navigation of this view: a page's request for a new window opens nothing and is
+        // handed to nobody. (Left to WebKit, it would ask for a view that is never made.)
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;  // responses keep WebKit's own handling
     return call_safely("the navigation handler", [decision, self]() -> gboolean {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -232,7 +255,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         WebKitURIRequest* request =
             action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
         const char* target = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        // Every navigation and new-window action is decided here, one way or the other.
+        // Decided here, before anything is fetched: a refused request never leaves the view.
         if (static_cast<WebWindow*>(self)->decide_navigation(target))
             webkit_policy_decision_use(decision);
         else

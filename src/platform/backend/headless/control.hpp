@@ -5,7 +5,7 @@
 //   pointer <click|double-click|enter|move|leave> <left|right|middle> <up|down>
 //   close <label>                         a close request
 //   window-event <label> <moved|resized|focused>
-//   navigate <label> <url>                asks the navigation handler; prints "navigation ... decision=..."
+//   navigate <label> <url>                a navigation of the web view; prints "navigation ... decision=..."
 //   call <label> <local|page-url> <command> <json-args>   a page command call; prints "reply ..."
 //   raw-call <label> <local|page-url> <command> <bytes>   the same with a raw-bytes payload
 //   emit <event-name> <json-payload>      an application event from the program itself

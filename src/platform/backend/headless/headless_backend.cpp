@@ -6,6 +6,8 @@
 #include <future>
 #include <iostream>
 
+#include "platform/core/navigation_report.hpp"
+
 namespace zuva::headless {
 
 using platform::TrayId;
@@ -505,6 +507,7 @@ bool HeadlessBackend::request_close(const std::string& label) {
 
 bool HeadlessBackend::navigate(const std::string& label, const std::string& url) {
     bool decision = true;
+    bool left_to_engine = false;
     run_on_main([&] {
         platform::NavigationHandler handler;
         {
@@ -513,12 +516,23 @@ bool HeadlessBackend::navigate(const std::string& label, const std::string& url)
                 if (window.settings.label == label)
                     handler = window.callbacks.navigation;
         }
-        auto parsed = url::parse_url(url);
-        if (!parsed || !handler)
+        if (!handler)
             return;
+        auto parsed = url::parse_url(url);
+        if (!parsed) {
+            decision = false;  // as the gtk backend: an unparsable target does not start
+            return;
+        }
+        if (platform::engine_keeps_navigation(*parsed)) {
+            left_to_engine = true;
+            return;
+        }
         decision = handler(*parsed);
     });
-    record("navigation label=" + label + " url=" + url + " decision=" + (decision ? "allow" : "refuse"));
+    const char* outcome = decision ? "allow" : "refuse";
+    if (left_to_engine)
+        outcome = "engine";
+    record("navigation label=" + label + " url=" + url + " decision=" + outcome);
     return decision;
 }
 

@@ -109,7 +109,9 @@ class HeadlessBackend final : public platform::EventLoop,
     // Returns whether the window was closed (false: the close was refused).
     bool request_close(const std::string& label);
     void send_window_event(const std::string& label, platform::WindowEventKind kind);
-    // Asks the window's navigation handler; returns its decision (true when there is none).
+    // A navigation of the window's web view, reported as the gtk backend reports it: targets that
+    // the engine keeps (engine_keeps_navigation) proceed without the handler ("decision=engine"),
+    // an unparsable one does not start, the rest go to the handler. Returns whether it proceeds.
     bool navigate(const std::string& label, const std::string& url);
     // A page call; returns the answer once it has come (or an error after a time-out).
     Result<std::string> page_call(const std::string& label, bool local, const std::string& page_url,
