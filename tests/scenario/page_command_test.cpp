@@ -104,5 +104,32 @@ TEST(PageCommands, APageEmittedDeepLinkNavigates) {
     }));
 }
 
+TEST(PageCommands, ArgumentsPastTheBoundsAreRefusedAndTheProgramLivesOn) {
+    Harness h;
+    h.start();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string command;
+        std::string args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"plugin:event|emit", R"({"event":"deep-link://new-url","payload":)" + deep + "}",
+         "the call's arguments are nested deeper than 128 levels"},
+        {"set_tray_state", R"({"state":"green","x":)" + deep + "}",
+         "the call's arguments are nested deeper than 128 levels"},
+        {"plugin:event|emit", R"({"event":"x","payload":")" + std::string(1 << 20, 'a') + "\"}",
+         "the call's arguments are larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        auto answer = h.backend.page_call("main", true, "", c.command, c.args);
+        ASSERT_FALSE(answer.ok()) << c.command;
+        EXPECT_EQ(answer.error().message, c.error) << c.command;
+    }
+    auto version = h.backend.page_call("main", true, "", "plugin:app|version", "{}");
+    ASSERT_TRUE(version.ok()) << version.error().message;
+    EXPECT_EQ(*version, "\"0.2.1\"");
+}
+
 }  // namespace
 }  // namespace zuva::testing

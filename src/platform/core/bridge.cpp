@@ -3,6 +3,7 @@
 #include "platform/acl/check.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/app_state.hpp"
+#include "platform/json/bounded_json.hpp"
 
 namespace zuva::platform {
 
@@ -58,8 +59,8 @@ Result<nlohmann::json> call_arguments(const CommandCall& call) {
         return Error("the call carries a bytes payload");
     if (call.raw().json_args.empty())
         return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(call.raw().json_args, nullptr, false);
-    if (parsed.is_discarded())
+    auto parsed = json::parse_bounded(call.raw().json_args);
+    if (!parsed)
         return Error("the arguments are not JSON");
     return parsed;
 }
@@ -225,6 +226,13 @@ void dispatch_page_call(const ApplicationHandle& app, PageCall page_call) {
     if (auto checked = acl::check_command_access(*authority, caller, call.name()); !checked) {
         call.reject(checked.error().message);
         return;
+    }
+    // Bounded before any command reads them: the JSON library recurses once per nesting level.
+    if (!call.raw().is_raw) {
+        if (auto bounded = json::check_bounds(call.raw().json_args); !bounded) {
+            call.reject("the call's arguments are " + bounded.error().message);
+            return;
+        }
     }
     const std::string name = call.name();
     constexpr std::string_view kPrefix = "plugin:";
