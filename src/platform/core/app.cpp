@@ -274,14 +274,16 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
                   settings.title, std::move(settings.menu), settings.show_menu_on_left_click};
     std::string tray_id = settings.id;
     TrayCallbacks callbacks;
+    // Once an exit has begun (a "quit" earlier in the same batch of menu events), later tray
+    // events are dropped: the exit wins.
     callbacks.on_menu_choice = [app,
                                 handler = std::move(settings.menu_choice_event)](const std::string& entry) {
-        if (handler)
+        if (handler && !app.state().exiting)
             handler(app, entry);
     };
     callbacks.on_pointer = [app, tray_id,
                             handler = std::move(settings.tray_pointer_event)](const TrayPointerEvent& event) {
-        if (!handler)
+        if (!handler || app.state().exiting)
             return;
         if (auto tray = find_tray_icon(app, tray_id))
             handler(*tray, event);
