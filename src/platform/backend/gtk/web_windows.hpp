@@ -26,6 +26,12 @@ struct WebOptions {
     std::string extra_ca_file;  // empty: the system's roots only
 };
 
+// A page script is a boxed type, not a GObject: it has its own release function.
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
 class GtkWindowBackend final : public platform::WindowBackend {
   public:
     explicit GtkWindowBackend(WebOptions options);
@@ -58,7 +64,7 @@ class GtkWindowBackend final : public platform::WindowBackend {
     std::string invoke_key_;
     std::unique_ptr<ExtraCaTrust> trust_;
     ObjectPtr<WebKitWebContext> context_;
-    std::vector<ObjectPtr<WebKitUserScript>> scripts_;
+    std::vector<UserScriptPtr> scripts_;
     WebViewEnvironment environment_;
     std::map<platform::WindowId, std::unique_ptr<WebWindow>> windows_;
     platform::WindowId next_id_ = 1;
