@@ -55,6 +55,8 @@ struct WindowCallbacks {
     NavigationHandler navigation;                // may be empty
     std::function<void(WindowEvent&)> on_event;  // window events, close requests among them
     std::function<void(PageCall)> on_page_call;  // command calls from the window's pages
+    // The main frame has committed a new document (navigation or reload): the old page is gone.
+    std::function<void()> on_new_document;
 };
 
 class WindowBackend {

@@ -210,6 +210,24 @@ std::string command_not_found(std::string_view name) {
     return "Command " + std::string(name) + " not found";
 }
 
+void end_page_listeners(const ApplicationHandle& app, const std::string& label) {
+    std::vector<EventId> to_remove;
+    {
+        auto& state = app.state();
+        std::lock_guard lock(state.mutex);
+        for (auto it = state.page_listeners.begin(); it != state.page_listeners.end();) {
+            if (it->first.first != label) {
+                ++it;
+                continue;
+            }
+            if (it->second.core_id != 0)
+                to_remove.push_back(it->second.core_id);
+            it = state.page_listeners.erase(it);
+        }
+    }
+    for (EventId id : to_remove) unlisten_event(app, id);
+}
+
 void dispatch_page_call(const ApplicationHandle& app, PageCall page_call) {
     page_call.reply = main_thread_reply(app, std::move(page_call.reply));
     const auto& authority = app.context().permission_authority;

@@ -62,6 +62,7 @@ class WebWindow {
     static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self) noexcept;
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
     static gboolean on_tls_error(WebKitWebView* view, const char* failing_uri, GTlsCertificate* certificate,
                                  GTlsCertificateFlags errors, gpointer self) noexcept;
 

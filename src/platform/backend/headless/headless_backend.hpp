@@ -109,6 +109,8 @@ class HeadlessBackend final : public platform::EventLoop,
     // Returns whether the window was closed (false: the close was refused).
     bool request_close(const std::string& label);
     void send_window_event(const std::string& label, platform::WindowEventKind kind);
+    // The window's page is replaced by a new document (a navigation or a reload committed).
+    void load_new_document(const std::string& label);
     // Asks the window's navigation handler; returns its decision (true when there is none).
     bool navigate(const std::string& label, const std::string& url);
     // A page call; returns the answer once it has come (or an error after a time-out).
