@@ -240,11 +240,14 @@ TEST_F(UpdateFlow, TwoStalledDownloadsLeaveAPageCallAnswered) {
     // Both tasks are inside their downloads: a page's call on the run time still answers.
     auto answer = f->backend.page_call("main", true, "", "plugin:event|emit", R"({"event":"x"})");
     EXPECT_TRUE(answer.ok()) << answer.error().message;
-    // The stalls end at the reset; both tasks then fail over as usual, before the fixture goes.
+    // The stalls end at the reset; both tasks then fail over as usual (notice, download page)
+    // before the fixture goes.
     standin_->reset();
     ASSERT_TRUE(f->backend.wait_for(
         [](const std::vector<std::string>& lines) {
-            return lines_with(lines, "notify app=app.korvane.desktop title=ZUVA \u2014 update failed").size() == 2;
+            return lines_with(lines, "notify app=app.korvane.desktop title=ZUVA \u2014 update failed")
+                           .size() == 2 &&
+                   lines_with(lines, "open-external url=").size() == 2;
         },
         60s));
 }
