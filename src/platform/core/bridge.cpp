@@ -228,21 +228,26 @@ void end_page_listeners(const ApplicationHandle& app, const std::string& label) 
     for (EventId id : to_remove) unlisten_event(app, id);
 }
 
+Status check_page_call(const ApplicationHandle& app, const PageCall& call) {
+    const auto& authority = app.context().permission_authority;
+    if (!authority)
+        return Error("no permission authority");
+    acl::CallerContext caller =
+        call.origin.local
+            ? acl::CallerContext::local_page(call.window_label, call.webview_label)
+            : acl::CallerContext::remote_page(call.origin.page_url, call.window_label, call.webview_label);
+    if (auto checked = acl::check_command_access(*authority, caller, call.command); !checked)
+        return std::move(checked).error();
+    return {};
+}
+
 void dispatch_page_call(const ApplicationHandle& app, PageCall page_call) {
     page_call.reply = main_thread_reply(app, std::move(page_call.reply));
+    Status allowed = check_page_call(app, page_call);
     const auto& authority = app.context().permission_authority;
-    acl::CallerContext caller =
-        page_call.origin.local
-            ? acl::CallerContext::local_page(page_call.window_label, page_call.webview_label)
-            : acl::CallerContext::remote_page(page_call.origin.page_url, page_call.window_label,
-                                              page_call.webview_label);
     CommandCall call(app, std::move(page_call));
-    if (!authority) {
-        call.reject("no permission authority");
-        return;
-    }
-    if (auto checked = acl::check_command_access(*authority, caller, call.name()); !checked) {
-        call.reject(checked.error().message);
+    if (!allowed) {
+        call.reject(allowed.error().message);
         return;
     }
     // Bounded before any command reads them: the JSON library recurses once per nesting level.

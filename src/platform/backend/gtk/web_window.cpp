@@ -151,6 +151,10 @@ void WebWindow::deliver_page_call(platform::PageCall call) {
     }
 }
 
+Status WebWindow::may_call(const platform::PageCall& call) const {
+    return callbacks_.may_call ? callbacks_.may_call(call) : Status{};
+}
+
 void WebWindow::send_event(platform::WindowEventKind kind) {
     if (!callbacks_.on_event)
         return;

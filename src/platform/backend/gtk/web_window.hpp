@@ -49,6 +49,8 @@ class WebWindow {
 
     // A command call from one of this window's pages.
     void deliver_page_call(platform::PageCall call);
+    // Whether the window's caller may call the command (origin, window and command name only).
+    [[nodiscard]] Status may_call(const platform::PageCall& call) const;
 
   private:
     bool decide_navigation(const char* target);

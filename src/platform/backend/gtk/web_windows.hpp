@@ -53,6 +53,7 @@ class GtkWindowBackend final : public platform::WindowBackend {
     Status ensure_context();
     WebWindow* find(platform::WindowId id);
     WebWindow* find_by_view(WebKitWebView* view);
+    platform::WindowId window_id_of(const WebWindow* window) const;
     void handle_bridge_request(WebKitURISchemeRequest* request);
 
     static void on_local_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
@@ -63,6 +64,7 @@ class GtkWindowBackend final : public platform::WindowBackend {
     WebOptions options_;
     std::string invoke_key_;
     std::unique_ptr<ExtraCaTrust> trust_;
+    ObjectPtr<GCancellable> cancel_reads_;  // cancelled when the backend goes
     ObjectPtr<WebKitWebContext> context_;
     std::vector<UserScriptPtr> scripts_;
     WebViewEnvironment environment_;
