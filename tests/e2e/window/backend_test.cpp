@@ -243,6 +243,56 @@ TEST_F(BackendTest, ACallIsCheckedBeforeItsBodyIsReadAndTheBodyIsCapped) {
     EXPECT_GT(body_sizes[0], 1000u);
 }
 
+// The first page listens and moves on to a second page; the second page hears only its own event.
+TEST_F(BackendTest, APagesListenersEndWhenTheNextPageComes) {
+    const std::string first = R"(<!doctype html><meta charset="utf-8"><title>a</title><script>
+      (async () => {
+        await window.__ZUVA__.event.listen("ping", () => {});
+        location.assign("/b.html");
+      })();
+    </script>)";
+    const std::string second = R"(<!doctype html><meta charset="utf-8"><title>b</title><script>
+      const event = window.__ZUVA__.event;
+      const deliver = event.__deliver;
+      const seen = [];
+      event.__deliver = (name, payload) => {
+        seen.push(name);
+        deliver(name, payload);
+        if (name === "pong") window.__ZUVA__.core.invoke("report", { seen });
+      };
+      (async () => {
+        await event.listen("pong", () => {});
+        await window.__ZUVA__.core.invoke("ready");
+      })();
+    </script>)";
+    auto backend = make_backend({{"/index.html", first}, {"/b.html", second}});
+    ASSERT_TRUE(backend);
+    nlohmann::json seen;
+    platform::ApplicationHandle* app_ptr = nullptr;
+    auto builder = platform::default_builder();
+    builder.set_command_handler([&](platform::CommandCall& call) {
+        if (call.name() == "ready") {
+            call.resolve(nullptr);
+            platform::emit_event(*app_ptr, "ping", "1");
+            platform::emit_event(*app_ptr, "pong", "2");
+            return true;
+        }
+        if (call.name() == "report") {
+            seen = nlohmann::json::parse(call.raw().json_args).at("seen");
+            call.resolve(nullptr);
+            platform::request_exit(*app_ptr, 0);
+            return true;
+        }
+        return false;
+    });
+    auto app = build(*backend, std::move(builder));
+    app_ptr = &app;
+    const int code =
+        backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen, nlohmann::json::array({"pong"})) << "the first page's listener reached the second page";
+}
+
 TEST_F(BackendTest, ACloseRequestGoesToTheListenerWhichMayRefuseIt) {
     auto backend = make_backend({{"/index.html", "<!doctype html><title>ZUVA</title><body>local</body>"}});
     ASSERT_TRUE(backend);
