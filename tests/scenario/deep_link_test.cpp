@@ -92,11 +92,15 @@ TEST_F(DeepLinks, PageEventResults) {
         {"[\"zuva://auth/linked?ok\"]\x0B", {}},
         {R"({"url":"zuva://auth/linked?ok"})", {}},
         {"", {}},
+        // Only JSON's own blanks may stand before the array: no byte order mark.
+        {"\xEF\xBB\xBF[\"zuva://auth/linked?ok\"]", {}},
+        // A payload past the bounds of untrusted JSON is dropped unparsed.
+        {"[\"zuva://auth/linked?ok\"," + std::string(100000, '[') + std::string(100000, ']') + "]", {}},
     };
     for (const auto& [payload, paths] : cases) {
         auto outcome = page_event(payload);
-        EXPECT_EQ(outcome.paths, paths) << payload;
-        EXPECT_EQ(outcome.shown, !paths.empty()) << payload;
+        EXPECT_EQ(outcome.paths, paths) << payload.substr(0, 60);
+        EXPECT_EQ(outcome.shown, !paths.empty()) << payload.substr(0, 60);
     }
 }
 

@@ -104,5 +104,73 @@ TEST(PageCommands, APageEmittedDeepLinkNavigates) {
     }));
 }
 
+TEST(PageCommands, ArgumentsPastTheBoundsAreRefusedAndTheProgramLivesOn) {
+    Harness h;
+    h.start();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string command;
+        std::string args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"plugin:event|emit", R"({"event":"deep-link://new-url","payload":)" + deep + "}",
+         "the call's arguments are nested deeper than 128 levels"},
+        {"set_tray_state", R"({"state":"green","x":)" + deep + "}",
+         "the call's arguments are nested deeper than 128 levels"},
+        {"plugin:event|emit", R"({"event":"x","payload":")" + std::string(1 << 20, 'a') + "\"}",
+         "the call's arguments are larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        auto answer = h.backend.page_call("main", true, "", c.command, c.args);
+        ASSERT_FALSE(answer.ok()) << c.command;
+        EXPECT_EQ(answer.error().message, c.error) << c.command;
+    }
+    auto version = h.backend.page_call("main", true, "", "plugin:app|version", "{}");
+    ASSERT_TRUE(version.ok()) << version.error().message;
+    EXPECT_EQ(*version, "\"0.2.1\"");
+}
+
+TEST(PageEvents, APagesListenersEndWithItsDocument) {
+    AppFixture f;
+    f.open_main_window(true);
+    auto deliveries = [&] {
+        std::size_t count = 0;
+        for (const auto& line : f.effects())
+            if (line.starts_with("window.script label=main") &&
+                line.find("__deliver(\"ping\"") != std::string::npos)
+                ++count;
+        return count;
+    };
+    auto listen = [&](int id) {
+        auto answer = f.backend.page_call("main", true, "", "plugin:event|listen",
+                                          R"({"event":"ping","id":)" + std::to_string(id) + "}");
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+    };
+    // Emitted on the main thread, where the delivery script is run at once.
+    auto emit = [&](const std::string& payload) {
+        f.on_main([&] { platform::emit_event(*f.app, "ping", payload); });
+    };
+    listen(1);
+    listen(2);
+    emit("1");
+    EXPECT_EQ(deliveries(), 1u);  // one script per event and window, whatever the handler count
+
+    // The page navigates away (or reloads): its listeners go with it.
+    f.backend.load_new_document("main");
+    emit("2");
+    EXPECT_EQ(deliveries(), 1u) << "the first page's listener reached the new page";
+
+    // The new page's own listener hears the event, and its unlisten ends it.
+    listen(1);
+    emit("3");
+    EXPECT_EQ(deliveries(), 2u);
+    auto answer =
+        f.backend.page_call("main", true, "", "plugin:event|unlisten", R"({"event":"ping","id":1})");
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    emit("4");
+    EXPECT_EQ(deliveries(), 2u);
+}
+
 }  // namespace
 }  // namespace zuva::testing

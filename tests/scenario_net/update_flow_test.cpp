@@ -221,5 +221,36 @@ TEST_F(UpdateFlow, AVerifiedInstallerIsStartedAndTheProcessEnds) {
     EXPECT_TRUE(has_line(f->effects(), "tray.remove-all"));  // the exit clean-up ran first
 }
 
+TEST_F(UpdateFlow, TwoStalledDownloadsLeaveAPageCallAnswered) {
+    auto f = make_app();
+    f->open_main_window(false);
+    // The download sends a little and then nothing, staying inside the stall guard's window.
+    test::StandinRoute stalled;
+    stalled.body = std::string(4096, 'x');
+    stalled.stall_after = 16;
+    stalled.stall_seconds = 600;
+    standin_->set_route("/downloads/slow.exe", stalled);
+    standin_->set_manifest(manifest("0.3.0", standin_->url("/downloads/slow.exe"), key_->sign("x")));
+    f->backend.choose_menu_entry("update");
+    f->backend.choose_menu_entry("update");
+    auto downloading = [](const std::vector<std::string>& lines) {
+        return lines_with(lines, "notify app=app.korvane.desktop title=ZUVA \u2014 updating").size() == 2;
+    };
+    ASSERT_TRUE(f->backend.wait_for(downloading, 20s));
+    // Both tasks are inside their downloads: a page's call on the run time still answers.
+    auto answer = f->backend.page_call("main", true, "", "plugin:event|emit", R"({"event":"x"})");
+    EXPECT_TRUE(answer.ok()) << answer.error().message;
+    // The stalls end at the reset; both tasks then fail over as usual (notice, download page)
+    // before the fixture goes.
+    standin_->reset();
+    ASSERT_TRUE(f->backend.wait_for(
+        [](const std::vector<std::string>& lines) {
+            return lines_with(lines, "notify app=app.korvane.desktop title=ZUVA \u2014 update failed")
+                           .size() == 2 &&
+                   lines_with(lines, "open-external url=").size() == 2;
+        },
+        60s));
+}
+
 }  // namespace
 }  // namespace zuva::testing

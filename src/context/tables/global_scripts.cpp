@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kScripts[] = {
     generated::kZuvaScript,         generated::kAutostartScript, generated::kDeepLinkScript,
-    generated::kNotificationScript, generated::kUpdaterScript,
+    generated::kNotificationScript, generated::kUpdaterScript,   generated::kWebNotificationScript,
 };
 
 }  // namespace

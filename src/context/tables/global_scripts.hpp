@@ -6,9 +6,10 @@
 
 namespace zuva::context {
 
-// Five texts, each ended by a line feed: the global object window.__ZUVA__ first, then the members
-// "autostart", "deepLink", "notification" and "updater", each of which does nothing when the global
-// object is missing.
+// Six texts, each ended by a line feed: the global object window.__ZUVA__ first, then the members
+// "autostart", "deepLink", "notification" and "updater", then the page's window.Notification
+// carried by the notification commands; each after the first does nothing when the global object
+// is missing.
 [[nodiscard]] std::span<const std::string_view> global_scripts() noexcept;
 
 }  // namespace zuva::context

@@ -1,8 +1,7 @@
 #include "lib/shell/deep_links.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "lib/shell/main_window.hpp"
+#include "platform/json/bounded_json.hpp"
 #include "platform/url/form_urlencoded.hpp"
 
 namespace zuva {
@@ -39,12 +38,13 @@ void on_second_instance(const ApplicationHandle& app, const std::vector<std::str
 }
 
 void on_deep_link_event(const ApplicationHandle& app, const std::string& payload) {
-    // The JSON reader is strict: only JSON's own blanks around values, nothing after the array.
-    auto parsed = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_array())
+    // The reader is strict: only JSON's own blanks around values (no byte order mark), nothing
+    // after the array, and the payload within the bounds of any untrusted JSON.
+    auto parsed = json::parse_bounded(payload);
+    if (!parsed || !parsed->is_array())
         return;
     std::vector<url::ParsedUrl> links;
-    for (const auto& element : parsed) {
+    for (const auto& element : *parsed) {
         if (!element.is_string())
             return;
         auto link = url::parse_url(element.get_ref<const std::string&>());

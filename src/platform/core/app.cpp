@@ -215,6 +215,9 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
         }
     };
     callbacks.on_page_call = [app](PageCall call) { dispatch_page_call(app, std::move(call)); };
+    callbacks.may_call = [app](const PageCall& call) { return check_page_call(app, call); };
+    // A page's listeners end with its document, as in a browser: the next page hears nothing of them.
+    callbacks.on_new_document = [app, label] { end_page_listeners(app, label); };
     auto created = state.backend.windows.create_window(settings, std::move(callbacks));
     if (!created)
         return std::move(created).error();
@@ -274,14 +277,16 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
                   settings.title, std::move(settings.menu), settings.show_menu_on_left_click};
     std::string tray_id = settings.id;
     TrayCallbacks callbacks;
+    // Once an exit has begun (a "quit" earlier in the same batch of menu events), later tray
+    // events are dropped: the exit wins.
     callbacks.on_menu_choice = [app,
                                 handler = std::move(settings.menu_choice_event)](const std::string& entry) {
-        if (handler)
+        if (handler && !app.state().exiting)
             handler(app, entry);
     };
     callbacks.on_pointer = [app, tray_id,
                             handler = std::move(settings.tray_pointer_event)](const TrayPointerEvent& event) {
-        if (!handler)
+        if (!handler || app.state().exiting)
             return;
         if (auto tray = find_tray_icon(app, tray_id))
             handler(*tray, event);

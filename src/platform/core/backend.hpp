@@ -55,6 +55,11 @@ struct WindowCallbacks {
     NavigationHandler navigation;                // may be empty
     std::function<void(WindowEvent&)> on_event;  // window events, close requests among them
     std::function<void(PageCall)> on_page_call;  // command calls from the window's pages
+    // Whether the caller may call the command at all, decided from the call's origin, window and
+    // command name alone, so that a backend can refuse a call before it reads the body.
+    std::function<Status(const PageCall&)> may_call;
+    // The main frame has committed a new document (navigation or reload): the old page is gone.
+    std::function<void()> on_new_document;
 };
 
 class WindowBackend {

@@ -3,6 +3,7 @@
 #include "platform/acl/check.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/app_state.hpp"
+#include "platform/json/bounded_json.hpp"
 
 namespace zuva::platform {
 
@@ -58,8 +59,8 @@ Result<nlohmann::json> call_arguments(const CommandCall& call) {
         return Error("the call carries a bytes payload");
     if (call.raw().json_args.empty())
         return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(call.raw().json_args, nullptr, false);
-    if (parsed.is_discarded())
+    auto parsed = json::parse_bounded(call.raw().json_args);
+    if (!parsed)
         return Error("the arguments are not JSON");
     return parsed;
 }
@@ -209,22 +210,52 @@ std::string command_not_found(std::string_view name) {
     return "Command " + std::string(name) + " not found";
 }
 
+void end_page_listeners(const ApplicationHandle& app, const std::string& label) {
+    std::vector<EventId> to_remove;
+    {
+        auto& state = app.state();
+        std::lock_guard lock(state.mutex);
+        for (auto it = state.page_listeners.begin(); it != state.page_listeners.end();) {
+            if (it->first.first != label) {
+                ++it;
+                continue;
+            }
+            if (it->second.core_id != 0)
+                to_remove.push_back(it->second.core_id);
+            it = state.page_listeners.erase(it);
+        }
+    }
+    for (EventId id : to_remove) unlisten_event(app, id);
+}
+
+Status check_page_call(const ApplicationHandle& app, const PageCall& call) {
+    const auto& authority = app.context().permission_authority;
+    if (!authority)
+        return Error("no permission authority");
+    acl::CallerContext caller =
+        call.origin.local
+            ? acl::CallerContext::local_page(call.window_label, call.webview_label)
+            : acl::CallerContext::remote_page(call.origin.page_url, call.window_label, call.webview_label);
+    if (auto checked = acl::check_command_access(*authority, caller, call.command); !checked)
+        return std::move(checked).error();
+    return {};
+}
+
 void dispatch_page_call(const ApplicationHandle& app, PageCall page_call) {
     page_call.reply = main_thread_reply(app, std::move(page_call.reply));
+    Status allowed = check_page_call(app, page_call);
     const auto& authority = app.context().permission_authority;
-    acl::CallerContext caller =
-        page_call.origin.local
-            ? acl::CallerContext::local_page(page_call.window_label, page_call.webview_label)
-            : acl::CallerContext::remote_page(page_call.origin.page_url, page_call.window_label,
-                                              page_call.webview_label);
     CommandCall call(app, std::move(page_call));
-    if (!authority) {
-        call.reject("no permission authority");
+    if (!allowed) {
+        call.reject(allowed.error().message);
         return;
     }
-    if (auto checked = acl::check_command_access(*authority, caller, call.name()); !checked) {
-        call.reject(checked.error().message);
-        return;
+    // Bounded before any command reads them: the JSON library recurses once per nesting level.
+    if (!call.raw().is_raw) {
+        if (auto bounded = json::check_bounds(call.raw().json_args); !bounded) {
+            call.reject("the call's arguments are " + bounded.error().message);
+            return;
+        }
     }
     const std::string name = call.name();
     constexpr std::string_view kPrefix = "plugin:";

@@ -30,6 +30,17 @@ std::string encode_hand_off_text(std::string_view working_folder, const std::vec
     return text;
 }
 
+std::string encode_hand_off_text_within(std::size_t limit, std::string_view working_folder,
+                                        const std::vector<std::string>& arguments) {
+    std::string text = encode_hand_off_text(working_folder, arguments);
+    if (text.size() <= limit)
+        return text;
+    text = encode_hand_off_text(working_folder, {});
+    if (text.size() <= limit)
+        return text;
+    return encode_hand_off_text({}, {});
+}
+
 HandOff decode_hand_off_text(std::string_view received) {
     const std::size_t end = received.find('\0');
     const std::string text = text::to_valid_utf8(received.substr(0, end));

@@ -3,6 +3,7 @@
 //   working folder, "|", the arguments joined with "|" (the program path first), one NUL byte.
 // Both ends may be different versions of this program, so the text is the contract, not a struct.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ struct HandOff {
 // that are not UTF-8 are left for the receiver to replace.
 [[nodiscard]] std::string encode_hand_off_text(std::string_view working_folder,
                                                const std::vector<std::string>& arguments);
+
+// The text of encode_hand_off_text when it fits in `limit` bytes. Otherwise the arguments are left
+// out (no link is acted on, yet the running instance is still told and shows its window), and the
+// working folder as well when even that is too long.
+[[nodiscard]] std::string encode_hand_off_text_within(std::size_t limit, std::string_view working_folder,
+                                                      const std::vector<std::string>& arguments);
 
 // Reads the received bytes up to the first NUL (or all of them when there is none), decodes them as
 // UTF-8 with each invalid sequence replaced by U+FFFD, and splits at every "|": the first piece is

@@ -14,6 +14,7 @@
 #include "platform/instance/claim.hpp"
 #include "platform/instance/listener.hpp"
 #include "platform/instance/sender.hpp"
+#include "platform/instance/wire.hpp"
 
 namespace zuva::instance {
 namespace {
@@ -103,7 +104,8 @@ Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string
     }
     lock.reset();
 
-    const std::string text = encode_hand_off_text(read_working_folder(), arguments);
+    // Over the receiver's limit the launch is still handed off, without its arguments.
+    const std::string text = encode_hand_off_text_within(kMaxTextBytes, read_working_folder(), arguments);
     switch (send_hand_off(files.socket_path, text)) {
         case SendOutcome::NotConnected:
             // The running instance has not opened its socket yet (or never will).

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/json/bounded_json.hpp"
 #include "platform/updater/rfc3339.hpp"
 #include "platform/url/url.hpp"
 
@@ -79,6 +80,11 @@ Result<Download> select_download(const json& manifest) {
 }  // namespace
 
 Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const semver::Version& current) {
+    // The manifest is not signed: bounded like any untrusted JSON before it is parsed.
+    zuva::json::Bounds bounds;
+    bounds.byte_order_mark_allowed = true;
+    if (auto bounded = zuva::json::check_bounds(body, bounds); !bounded)
+        return make_error("the manifest is " + bounded.error().message);
     const json manifest = json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (manifest.is_discarded())
         return make_error("the manifest is not valid JSON");

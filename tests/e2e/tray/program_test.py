@@ -133,7 +133,8 @@ class ProgramDesktop(unittest.TestCase):
             os.makedirs(folder, exist_ok=True)
             with open(os.path.join(folder, "start-minimized"), "w") as f:
                 f.write("1")
-        self.program = tray_env.LineProcess([os.environ["ZUVA_DESKTOP"]], self.env, name="zuva-desktop")
+        self.program = tray_env.LineProcess([os.environ["ZUVA_DESKTOP"]], tray_env.ours(self.env),
+                                            name="zuva-desktop")
         if registers:
             found = self.watcher.expect(r"registered (\S+) (\S+) (\S+) (\S+)", timeout=30)
             self.bus, self.path = found.group(3), found.group(4)
@@ -208,6 +209,23 @@ class ProgramTrayTest(ProgramDesktop):
         self.assertEqual(self.wait_for_exit(), 0)
         self.watcher.expect(f"unregistered {self.bus} {self.path}")
 
+    def test_quit_in_a_batch_of_menu_events_wins_and_the_rest_is_dropped(self):
+        # A host may send several clicks in one EventGroup call; "Quit" takes the tray down, and the
+        # events after it in the batch must find nothing to run on.
+        for later in ["Open ZUVA", "Start minimized to tray"]:
+            with self.subTest(later=later):
+                self.start(start_minimised=False)
+                layout = self.layout()
+                events = [(number_of(layout, label), "clicked", GLib.Variant("i", 0), 0)
+                          for label in ["Quit", later]]
+                errors = self.host.call(self.bus, "/MenuBar", MENU, "EventGroup", "(a(isvu))", (events,))
+                self.assertEqual(errors, ([],))
+                self.assertEqual(self.wait_for_exit(), 0)
+                setting = os.path.join(self.env["XDG_CONFIG_HOME"], "app.korvane.desktop", "start-minimized")
+                self.assertFalse(os.path.exists(setting), "the event after quit was carried out")
+                self.watcher.expect(f"unregistered {self.bus} {self.path}")
+                self.program.stop()
+                self.program = None
 
 
 class ProgramXembedTest(ProgramDesktop):

@@ -30,6 +30,12 @@ def driver_path():
     return path
 
 
+def ours(env):
+    """The environment for a program of ours under test: a GLib critical in it ends it, so that none
+    passes unseen (the desktop's own tools keep GLib's default)."""
+    return dict(env, G_DEBUG="fatal-criticals")
+
+
 def output_dir():
     path = os.environ.get("ZUVA_TRAY_OUTPUT") or os.getcwd()
     os.makedirs(path, exist_ok=True)
@@ -152,8 +158,8 @@ class Desktop:
             self.display = ":" + number
             self.env["DISPLAY"] = self.display
 
-    def start(self, argv, stdin=False, name=None):
-        process = LineProcess(argv, self.env, stdin=stdin, name=name)
+    def start(self, argv, stdin=False, name=None, env=None):
+        process = LineProcess(argv, env or self.env, stdin=stdin, name=name)
         return process
 
     def watcher(self):
@@ -162,7 +168,7 @@ class Desktop:
         return process
 
     def driver(self):
-        process = self.start([driver_path()], stdin=True, name="driver")
+        process = self.start([driver_path()], stdin=True, name="driver", env=ours(self.env))
         process.expect("ready")
         return process
 

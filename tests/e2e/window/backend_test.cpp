@@ -195,6 +195,104 @@ TEST_F(BackendTest, ALocalPageCallsCommandsAndGetsTheFrameworkAnswers) {
         EXPECT_TRUE(local);  // the engine's Origin header named the local scheme every time
 }
 
+// A page's call is judged by who calls what before its body is read; a body over the cap is
+// refused with a text, and the bridge serves the next call as before.
+TEST_F(BackendTest, ACallIsCheckedBeforeItsBodyIsReadAndTheBodyIsCapped) {
+    const std::string page = R"(<!doctype html><meta charset="utf-8"><title>local</title><script>
+      const call = (command, args) => window.__ZUVA__.core.invoke(command, args).then(
+        (value) => ({ value }), (error) => ({ error: String(error) }));
+      (async () => {
+        const big = "x".repeat(5 * 1024 * 1024);
+        const results = {
+          refused: await call("plugin:nothing|here", { pad: big }),
+          tooLarge: await call("set_tray_state", { state: big }),
+          rawTooLarge: await call("set_tray_state", new Uint8Array(5 * 1024 * 1024)),
+          withinCap: await call("set_tray_state", { state: "green", pad: "y".repeat(1000) }),
+        };
+        await call("report", results);
+      })();
+    </script>)";
+    auto backend = make_backend({{"/index.html", page}});
+    ASSERT_TRUE(backend);
+    nlohmann::json results;
+    std::vector<std::size_t> body_sizes;
+    platform::ApplicationHandle* app_ptr = nullptr;
+    auto builder = platform::default_builder();
+    builder.set_command_handler([&](platform::CommandCall& call) {
+        if (call.name() == "report") {
+            results = nlohmann::json::parse(call.raw().json_args);
+            call.resolve(nullptr);
+            platform::request_exit(*app_ptr, 0);
+            return true;
+        }
+        body_sizes.push_back(call.raw().is_raw ? call.raw().raw_body.size() : call.raw().json_args.size());
+        call.resolve(nullptr);
+        return true;
+    });
+    auto app = build(*backend, std::move(builder));
+    app_ptr = &app;
+    const int code =
+        backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(results.at("refused").at("error"), "Command plugin:nothing|here not allowed by ACL");
+    EXPECT_EQ(results.at("tooLarge").at("error"), "the call's body is larger than 4194304 bytes");
+    EXPECT_EQ(results.at("rawTooLarge").at("error"), "the call's body is larger than 4194304 bytes");
+    EXPECT_EQ(results.at("withinCap"), nlohmann::json({{"value", nullptr}}));
+    // Only the call within the cap reached a command.
+    ASSERT_EQ(body_sizes.size(), 1u);
+    EXPECT_GT(body_sizes[0], 1000u);
+}
+
+// The first page listens and moves on to a second page; the second page hears only its own event.
+TEST_F(BackendTest, APagesListenersEndWhenTheNextPageComes) {
+    const std::string first = R"(<!doctype html><meta charset="utf-8"><title>a</title><script>
+      (async () => {
+        await window.__ZUVA__.event.listen("ping", () => {});
+        location.assign("/b.html");
+      })();
+    </script>)";
+    const std::string second = R"(<!doctype html><meta charset="utf-8"><title>b</title><script>
+      const event = window.__ZUVA__.event;
+      const deliver = event.__deliver;
+      const seen = [];
+      event.__deliver = (name, payload) => {
+        seen.push(name);
+        deliver(name, payload);
+        if (name === "pong") window.__ZUVA__.core.invoke("report", { seen });
+      };
+      (async () => {
+        await event.listen("pong", () => {});
+        await window.__ZUVA__.core.invoke("ready");
+      })();
+    </script>)";
+    auto backend = make_backend({{"/index.html", first}, {"/b.html", second}});
+    ASSERT_TRUE(backend);
+    nlohmann::json seen;
+    platform::ApplicationHandle* app_ptr = nullptr;
+    auto builder = platform::default_builder();
+    builder.set_command_handler([&](platform::CommandCall& call) {
+        if (call.name() == "ready") {
+            call.resolve(nullptr);
+            platform::emit_event(*app_ptr, "ping", "1");
+            platform::emit_event(*app_ptr, "pong", "2");
+            return true;
+        }
+        if (call.name() == "report") {
+            seen = nlohmann::json::parse(call.raw().json_args).at("seen");
+            call.resolve(nullptr);
+            platform::request_exit(*app_ptr, 0);
+            return true;
+        }
+        return false;
+    });
+    auto app = build(*backend, std::move(builder));
+    app_ptr = &app;
+    const int code =
+        backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen, nlohmann::json::array({"pong"})) << "the first page's listener reached the second page";
+}
+
 TEST_F(BackendTest, ACloseRequestGoesToTheListenerWhichMayRefuseIt) {
     auto backend = make_backend({{"/index.html", "<!doctype html><title>ZUVA</title><body>local</body>"}});
     ASSERT_TRUE(backend);

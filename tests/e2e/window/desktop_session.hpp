@@ -207,6 +207,8 @@ class DesktopSession {
         std::vector<std::string> env = base_env_;
         env.push_back("GDK_SCALE=1");
         env.push_back("GDK_DPI_SCALE=1");
+        // A GLib critical in a program of ours ends it, so that none passes unseen.
+        env.push_back("G_DEBUG=fatal-criticals");
         return env;
     }
     fs::path config_home() const { return folder_ / "config"; }

@@ -13,9 +13,9 @@
 namespace zuva::context {
 namespace {
 
-TEST(GlobalScripts, FiveTextsEachEndedByALineFeed) {
+TEST(GlobalScripts, SixTextsEachEndedByALineFeed) {
     const std::span<const std::string_view> scripts = global_scripts();
-    ASSERT_EQ(scripts.size(), 5u);
+    ASSERT_EQ(scripts.size(), 6u);
     for (std::string_view script : scripts) {
         ASSERT_FALSE(script.empty());
         EXPECT_EQ(script.back(), '\n');
@@ -26,6 +26,7 @@ TEST(GlobalScripts, FiveTextsEachEndedByALineFeed) {
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_NE(scripts[i + 1].find(members[i]), std::string_view::npos) << members[i];
     }
+    EXPECT_NE(scripts[5].find("\"Notification\""), std::string_view::npos);
 }
 
 bool have_node() {

@@ -1,5 +1,5 @@
 // Runs the global page scripts in a bare page-like context and checks what they define.
-// Usage: node page_harness.js 1.js 2.js 3.js 4.js 5.js
+// Usage: node page_harness.js 1.js 2.js 3.js 4.js 5.js 6.js
 "use strict";
 const fs = require("fs");
 const vm = require("vm");
@@ -11,7 +11,7 @@ function same(actual, expected, message) {
 }
 
 const scripts = process.argv.slice(2).map((file) => fs.readFileSync(file, "utf8"));
-assert.equal(scripts.length, 5, "five scripts");
+assert.equal(scripts.length, 6, "six scripts");
 
 function page(extra) {
   const window = Object.assign({}, extra);
@@ -20,10 +20,10 @@ function page(extra) {
 }
 
 async function main() {
-  // Scripts 2 to 5 alone: no global object, no error, nothing added.
+  // Scripts 2 to 6 alone: no global object, no error, nothing added.
   const bare = page();
   for (const source of scripts.slice(1)) bare.run(source);
-  same(Object.keys(bare.window), [], "scripts 2-5 add nothing without the global object");
+  same(Object.getOwnPropertyNames(bare.window), [], "scripts 2-6 add nothing without the global object");
 
   // All five, with a recording transport.
   const calls = [];
@@ -78,6 +78,39 @@ async function main() {
   assert.equal(calls.at(-1)[0], "plugin:event|unlisten");
   zuva.event.__deliver("deep-link://new-url", "[]");
   assert.equal(seen.length, 1, "no delivery after unlisten");
+
+  // window.Notification is ours: it calls the notification commands, and a refusal reaches the page
+  // as the refusal text, with nothing shown.
+  const refusal = "Command plugin:notification|notify not allowed by ACL";
+  const guarded = [];
+  const refusing = page({
+    Notification: function EngineNotification() { throw new Error("the engine's own interface ran"); },
+    __zuvaIpc: {
+      invoke(command, args) {
+        guarded.push([command, args]);
+        return Promise.reject("Command " + command + " not allowed by ACL");
+      },
+    },
+  });
+  for (const source of scripts) refusing.run(source);
+  const Notification = refusing.window.Notification;
+  assert.equal(Notification.permission, "default");
+  assert.throws(() => new Notification(), (e) => e.name === "TypeError");
+  const shown = await new Promise((resolve) => {
+    const note = new Notification("Match found", { body: "Your match starts", icon: "x.png" });
+    note.onshow = () => resolve("shown");
+    note.addEventListener("error", (event) => resolve(event.message));
+  });
+  assert.equal(shown, refusal);
+  same(guarded.at(-1), ["plugin:notification|notify", { options: { title: "Match found", body: "Your match starts" } }]);
+  await assert.rejects(Notification.requestPermission(),
+                       (e) => e === "Command plugin:notification|request_permission not allowed by ACL");
+  assert.equal(Notification.permission, "denied");
+  // Where the desktop answers, the answer is the permission.
+  const answering = page({ __zuvaIpc: { invoke: () => Promise.resolve("granted") } });
+  for (const source of scripts) answering.run(source);
+  assert.equal(await answering.window.Notification.requestPermission(), "granted");
+  assert.equal(answering.window.Notification.permission, "granted");
 
   // Test doubles replace the transport until cleared.
   const before = calls.length;

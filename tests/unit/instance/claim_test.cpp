@@ -259,6 +259,15 @@ TEST_F(InstanceTest, MessagesItDoesNotTakeAreClosedUnansweredAndForgotten) {
     EXPECT_EQ(received_[0], (HandOff{"/w", {"/p", "zuva://auth/linked?ok"}}));
 }
 
+TEST_F(InstanceTest, SecondLaunchOverTheLimitIsHandedOffWithoutItsArguments) {
+    auto guard = primary();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(second_launch({"/usr/bin/zuva", "zuva://auth/linked?ok", std::string(kMaxTextBytes, 'a')}),
+              Kind::HandedOff);
+    ASSERT_EQ(received_.size(), 1u) << "the running instance was not told";
+    EXPECT_EQ(received_[0], (HandOff{here(), {""}}));
+}
+
 TEST_F(InstanceTest, MessageOfExactlyTheLimitIsTaken) {
     auto guard = primary();
     ASSERT_TRUE(guard);

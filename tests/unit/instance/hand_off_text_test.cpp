@@ -85,6 +85,22 @@ TEST(HandOffText, RoundTripsFoldersAndArgumentsWithoutBars) {
     EXPECT_EQ(decode_hand_off_text(encode_hand_off_text(sent.working_folder, sent.arguments)), sent);
 }
 
+TEST(HandOffText, OverTheLimitLeavesOutTheArgumentsThenTheFolder) {
+    const std::vector<std::string> args = {"/p", "zuva://auth/linked?ok"};
+    struct Case {
+        std::size_t limit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("/w|/p|zuva://auth/linked?ok").size() + 1,
+         std::string("/w|/p|zuva://auth/linked?ok\0", 28)},
+        {std::string("/w|/p|zuva://auth/linked?ok").size(), std::string("/w|\0", 4)},
+        {3, std::string("|\0", 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encode_hand_off_text_within(c.limit, "/w", args), c.expected) << c.limit;
+}
+
 // The working folder is the process's own, so each case runs in a child of its own.
 TEST(WorkingFolder, IsReadWhenReachable) {
     instance::testing::TempFolder folder;

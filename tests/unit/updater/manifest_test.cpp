@@ -24,6 +24,11 @@ std::string manifest_with(const std::string& version_member, const std::string& 
     return "{" + version_member + R"(, "platforms": {)" + kNsisEntry + "}" + rest + "}";
 }
 
+// An array nested `levels` deep.
+std::string nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
 struct Case {
     const char* label;
     std::string body;
@@ -124,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"notes_not_text", manifest_with(R"("version": "0.3.0", "notes": ["a"])"), Case::Fails},
         Case{"other_members_ignored", manifest_with(R"("version": "0.3.0", "extra": {"x": [1, 2]})"),
              Case::Found, "0.3.0", "https://dl.example/nsis.exe"},
+        // The manifest is untrusted JSON: bounded in nesting before it is parsed.
+        Case{"nested_within_bounds", manifest_with(R"("version": "0.3.0", "extra": )" + nested(100)),
+             Case::Found, "0.3.0", "https://dl.example/nsis.exe"},
+        Case{"nested_too_deep", manifest_with(R"("version": "0.3.0", "extra": )" + nested(200)), Case::Fails},
         Case{"not_json", "not json", Case::Fails}, Case{"json_array", "[]", Case::Fails},
         Case{"empty_body", "", Case::Fails},
         Case{"truncated", R"({"version": "0.3.0", "url": ")", Case::Fails}),

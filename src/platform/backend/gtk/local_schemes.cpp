@@ -102,22 +102,6 @@ void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* a
     finish_scheme_request(request, 200, asset_content_type(path), *page);
 }
 
-std::string read_request_body(WebKitURISchemeRequest* request) {
-    ObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-    std::string body;
-    if (!stream)
-        return body;
-    // The engine hands the body over in memory; reading it does not wait on the network.
-    char buffer[16384];
-    for (;;) {
-        gssize got = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
-        if (got <= 0)
-            break;
-        body.append(buffer, static_cast<std::size_t>(got));
-    }
-    return body;
-}
-
 PendingAnswer::PendingAnswer(WebKitURISchemeRequest* request, std::string allow_origin)
     : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), allow_origin_(std::move(allow_origin)) {}
 

@@ -37,9 +37,6 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::str
 // Serves the asset table: "/" stands for "/index.html"; any path the table lacks gets 404.
 void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* assets);
 
-// The whole body of a scheme request (empty when it has none).
-[[nodiscard]] std::string read_request_body(WebKitURISchemeRequest* request);
-
 // A bridge request waiting for its answer. Holds a reference to the request and answers it once;
 // one never answered is answered with an error when the last holder lets go. Requests belong to
 // the main thread: answers and releases from other threads are carried there.

@@ -72,6 +72,7 @@ WebWindow::WebWindow(const platform::WindowSettings& settings, platform::WindowC
     connect(window_, "focus-out-event", G_CALLBACK(&WebWindow::on_focus_out));
     connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure));
     connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy));
+    connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed));
     if (environment_.tls_error_handler != nullptr)
         connect(view_, "load-failed-with-tls-errors", G_CALLBACK(&WebWindow::on_tls_error));
 
@@ -149,6 +150,10 @@ void WebWindow::deliver_page_call(platform::PageCall call) {
     } else if (call.reply) {
         call.reply(Error("this window takes no command calls"));
     }
+}
+
+Status WebWindow::may_call(const platform::PageCall& call) const {
+    return callbacks_.may_call ? callbacks_.may_call(call) : Status{};
 }
 
 void WebWindow::send_event(platform::WindowEventKind kind) {
@@ -261,6 +266,17 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         else
             webkit_policy_decision_ignore(decision);
         return TRUE;
+    });
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
+    // Committed: the new document has replaced the old one (same-document moves do not get here).
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    call_safely("a new document", [self] {
+        const auto callback = static_cast<WebWindow*>(self)->callbacks_.on_new_document;
+        if (callback)
+            callback();
     });
 }
 

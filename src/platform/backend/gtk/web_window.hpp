@@ -49,6 +49,8 @@ class WebWindow {
 
     // A command call from one of this window's pages.
     void deliver_page_call(platform::PageCall call);
+    // Whether the window's caller may call the command (origin, window and command name only).
+    [[nodiscard]] Status may_call(const platform::PageCall& call) const;
 
   private:
     bool decide_navigation(const char* target);
@@ -62,6 +64,7 @@ class WebWindow {
     static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self) noexcept;
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
     static gboolean on_tls_error(WebKitWebView* view, const char* failing_uri, GTlsCertificate* certificate,
                                  GTlsCertificateFlags errors, gpointer self) noexcept;
 

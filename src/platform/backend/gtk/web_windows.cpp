@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/backend/gtk/bridge_script.hpp"
+#include "platform/backend/gtk/call_body.hpp"
 #include "platform/backend/gtk/local_schemes.hpp"
 #include "platform/backend/gtk/main_thread.hpp"
 #include "platform/backend/gtk/safe_call.hpp"
@@ -28,12 +29,13 @@ std::string percent_decoded(const char* text) {
 }  // namespace
 
 GtkWindowBackend::GtkWindowBackend(WebOptions options)
-    : options_(std::move(options)), invoke_key_(make_invoke_key()) {
+    : options_(std::move(options)), invoke_key_(make_invoke_key()), cancel_reads_(g_cancellable_new()) {
     if (!options_.extra_ca_file.empty())
         trust_ = ExtraCaTrust::load(options_.extra_ca_file);
 }
 
 GtkWindowBackend::~GtkWindowBackend() {
+    g_cancellable_cancel(cancel_reads_.get());  // reads still under way find no backend to call
     destroy_all_windows();
 }
 
@@ -197,15 +199,48 @@ void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
     call.command = std::move(command);
     const char* content_type =
         headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-    std::string body = read_request_body(request);
-    if (content_type != nullptr && std::string_view(content_type) == "application/octet-stream") {
-        call.is_raw = true;
-        call.raw_body = std::move(body);
-    } else {
-        call.json_args = std::move(body);
+    call.is_raw = content_type != nullptr && std::string_view(content_type) == "application/octet-stream";
+
+    // Who calls what is decided before a byte of the body is read: a refused call costs nothing.
+    if (auto allowed = window->may_call(call); !allowed) {
+        finish_scheme_request(request, 400, kText, allowed.error().message, origin);
+        return;
+    }
+    if (headers != nullptr &&
+        soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxCallBodyBytes)) {
+        finish_scheme_request(request, 400, kText, call_body_too_large_text(), origin);
+        return;
     }
     call.reply = reply_to(request, origin);
-    window->deliver_page_call(std::move(call));
+    // The body is read on a worker thread, capped; the call goes on on the main thread, to the
+    // window it came from if that window is still there.
+    const platform::WindowId id = window_id_of(window);
+    auto pending = std::make_shared<platform::PageCall>(std::move(call));
+    read_call_body(request, kMaxCallBodyBytes, cancel_reads_.get(),
+                   [this, id, pending](std::optional<std::string> body) {
+                       platform::PageCall& waiting = *pending;
+                       if (!body) {
+                           waiting.reply(Error(call_body_too_large_text()));
+                           return;
+                       }
+                       WebWindow* caller = find(id);
+                       if (caller == nullptr) {
+                           waiting.reply(Error("the call's window is gone"));
+                           return;
+                       }
+                       if (waiting.is_raw)
+                           waiting.raw_body = std::move(*body);
+                       else
+                           waiting.json_args = std::move(*body);
+                       caller->deliver_page_call(std::move(waiting));
+                   });
+}
+
+platform::WindowId GtkWindowBackend::window_id_of(const WebWindow* window) const {
+    for (const auto& [id, candidate] : windows_)
+        if (candidate.get() == window)
+            return id;
+    return 0;
 }
 
 bool GtkWindowBackend::on_tls_error(void* self, WebKitWebView* view, const char* failing_uri,

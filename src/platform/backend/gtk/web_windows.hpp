@@ -26,6 +26,12 @@ struct WebOptions {
     std::string extra_ca_file;  // empty: the system's roots only
 };
 
+// A page script is a boxed type, not a GObject: it has its own release function.
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
 class GtkWindowBackend final : public platform::WindowBackend {
   public:
     explicit GtkWindowBackend(WebOptions options);
@@ -47,6 +53,7 @@ class GtkWindowBackend final : public platform::WindowBackend {
     Status ensure_context();
     WebWindow* find(platform::WindowId id);
     WebWindow* find_by_view(WebKitWebView* view);
+    platform::WindowId window_id_of(const WebWindow* window) const;
     void handle_bridge_request(WebKitURISchemeRequest* request);
 
     static void on_local_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
@@ -57,8 +64,9 @@ class GtkWindowBackend final : public platform::WindowBackend {
     WebOptions options_;
     std::string invoke_key_;
     std::unique_ptr<ExtraCaTrust> trust_;
+    ObjectPtr<GCancellable> cancel_reads_;  // cancelled when the backend goes
     ObjectPtr<WebKitWebContext> context_;
-    std::vector<ObjectPtr<WebKitUserScript>> scripts_;
+    std::vector<UserScriptPtr> scripts_;
     WebViewEnvironment environment_;
     std::map<platform::WindowId, std::unique_ptr<WebWindow>> windows_;
     platform::WindowId next_id_ = 1;

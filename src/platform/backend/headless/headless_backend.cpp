@@ -470,6 +470,21 @@ void HeadlessBackend::send_window_event(const std::string& label, platform::Wind
     });
 }
 
+void HeadlessBackend::load_new_document(const std::string& label) {
+    run_on_main([&] {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [id, window] : windows_)
+                if (window.settings.label == label)
+                    handler = window.callbacks.on_new_document;
+        }
+        record("window.new-document label=" + label);
+        if (handler)
+            handler();
+    });
+}
+
 bool HeadlessBackend::request_close(const std::string& label) {
     bool closed = false;
     run_on_main([&] {

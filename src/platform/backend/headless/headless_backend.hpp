@@ -109,6 +109,8 @@ class HeadlessBackend final : public platform::EventLoop,
     // Returns whether the window was closed (false: the close was refused).
     bool request_close(const std::string& label);
     void send_window_event(const std::string& label, platform::WindowEventKind kind);
+    // The window's page is replaced by a new document (a navigation or a reload committed).
+    void load_new_document(const std::string& label);
     // A navigation of the window's web view, reported as the gtk backend reports it: targets that
     // the engine keeps (engine_keeps_navigation) proceed without the handler ("decision=engine"),
     // an unparsable one does not start, the rest go to the handler. Returns whether it proceeds.

@@ -128,6 +128,7 @@ Result<std::unique_ptr<SniItem>> SniItem::start(SniItemSettings settings, SniIte
 }
 
 SniItem::~SniItem() {
+    *alive_ = false;
     if (watch_ != 0)
         g_bus_unwatch_name(watch_);
     if (registering_)
@@ -306,6 +307,18 @@ std::vector<std::string> SniItem::take_menu_event(std::int32_t number, const gch
     return {node->entry_id};
 }
 
+void SniItem::report_choices(const std::vector<std::string>& choices) {
+    // A choice may remove this item ("quit" takes the tray down): the hook and the flag are copies,
+    // and once the item is gone the rest of the batch is dropped.
+    const auto hook = hooks_.on_menu_choice;
+    const std::shared_ptr<bool> alive = alive_;
+    for (const auto& choice : choices) {
+        if (!*alive || !hook)
+            return;
+        hook(choice);
+    }
+}
+
 void SniItem::menu_call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
     if (std::strcmp(method, "GetLayout") == 0) {
         gint32 parent = 0;
@@ -372,11 +385,7 @@ void SniItem::menu_call(const gchar* method, GVariant* parameters, GDBusMethodIn
         }
         const auto choices = take_menu_event(number, event_id);
         g_dbus_method_invocation_return_value(invocation, nullptr);
-        const auto hook = hooks_.on_menu_choice;
-        for (const auto& choice : choices) {
-            if (hook)
-                hook(choice);
-        }
+        report_choices(choices);
         return;
     }
     if (std::strcmp(method, "EventGroup") == 0) {
@@ -400,11 +409,7 @@ void SniItem::menu_call(const gchar* method, GVariant* parameters, GDBusMethodIn
         }
         g_variant_unref(events);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-        const auto hook = hooks_.on_menu_choice;
-        for (const auto& choice : choices) {
-            if (hook)
-                hook(choice);
-        }
+        report_choices(choices);
         return;
     }
     if (std::strcmp(method, "AboutToShow") == 0) {

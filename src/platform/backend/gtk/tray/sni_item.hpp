@@ -69,6 +69,7 @@ class SniItem {
     void menu_call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
     // The actions a menu event asks for; the caller runs them after replying.
     std::vector<std::string> take_menu_event(std::int32_t number, const gchar* event_id);
+    void report_choices(const std::vector<std::string>& choices);
 
     static const GDBusInterfaceVTable* vtable_for_calls() noexcept;
     static void on_method_call(GDBusConnection* connection, const gchar* sender, const gchar* object_path,
@@ -85,6 +86,8 @@ class SniItem {
 
     SniItemSettings settings_;
     SniItemHooks hooks_;
+    // False once this item is gone: a hook may remove the item while a call still has work for it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // The item's state as its properties show it.
     std::vector<std::uint8_t> pixmap_;  // ARGB32, network byte order
