@@ -37,7 +37,7 @@ void adopt(const ZuvaEntryClaim& entry) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void zuva_desktop_body_main(int argc, char** argv,
-                                                                             const ZuvaEntryClaim* claim) {
+                                                                              const ZuvaEntryClaim* claim) {
     if (claim != nullptr)
         adopt(*claim);
 

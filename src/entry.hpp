@@ -15,8 +15,8 @@ struct ZuvaEntryClaim {
         kAlone = 2,    // no hand-off is possible: carry on as a full instance that takes none
     };
     int kind;
-    int lock_fd;            // kPrimary only: the lock file, flock held
-    int listening_fd;       // kPrimary only: the bound, listening socket
+    int lock_fd;              // kPrimary only: the lock file, flock held
+    int listening_fd;         // kPrimary only: the bound, listening socket
     const char* socket_path;  // kPrimary only: where that socket is
 };
 

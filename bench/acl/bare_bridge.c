@@ -12,8 +12,8 @@
 
 static double result = -1;
 
-static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
     (void)manager;
     (void)data;
     if (jsc_value_is_number(value) && jsc_value_to_double(value) >= 0) {

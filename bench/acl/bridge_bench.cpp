@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     options.identifier = std::string(zuva::context::kIdentifier);
     options.arguments = {"bench_acl_bridge"};
     options.assets = assets;
-    for (std::string_view script : zuva::context::global_scripts()) options.global_scripts.emplace_back(script);
+    for (std::string_view script : zuva::context::global_scripts())
+        options.global_scripts.emplace_back(script);
     auto made = zuva::gtk::make_gtk_backend(std::move(options));
     if (!made) {
         std::fprintf(stderr, "%s\n", made.error().message.c_str());

@@ -17,7 +17,9 @@
 #include <time.h>
 #include <unistd.h>
 
-static double seconds(struct timeval t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; }
+static double seconds(struct timeval t) {
+    return (double)t.tv_sec + (double)t.tv_usec / 1e6;
+}
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     double wall = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld nvcsw=%ld nivcsw=%ld status=%d\n", wall,
-           seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_nvcsw,
-           usage.ru_nivcsw, code);
+           seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_nvcsw, usage.ru_nivcsw,
+           code);
     return 0;
 }

@@ -57,8 +57,8 @@ ThreadFigures read_thread(long pid, long tid) {
 void row(const char* label, double ours, double peer, double goal) {
     const double ratio = peer > 0 ? ours / peer : 0.0 / 0.0;
     const bool met = ratio == ratio && ratio <= goal;
-    std::printf("  %-46s %12.2f %12.2f %7.2f  %s (goal <= %g)\n", label, ours, peer, ratio, met ? "met" : "not met",
-                goal);
+    std::printf("  %-46s %12.2f %12.2f %7.2f  %s (goal <= %g)\n", label, ours, peer, ratio,
+                met ? "met" : "not met", goal);
 }
 
 }  // namespace
@@ -75,19 +75,20 @@ int main(int argc, char** argv) {
     static auto* backend = new zuva::headless::HeadlessBackend;  // outlives the loop thread
     auto parts = backend->backend();
     auto context = zuva::context::build_app_context(zuva::context::prepare_asset_table());
-    auto app = zuva::platform::build_application(zuva::platform::default_builder(), std::move(context).value(),
-                                                 parts);
+    auto app = zuva::platform::build_application(zuva::platform::default_builder(),
+                                                 std::move(context).value(), parts);
     std::thread loop([&] { backend->run([] {}); });
     backend->wait_for([](const std::vector<std::string>& lines) { return !lines.empty(); });
 
     // The probe first, so that its attempts and ours fall at the same moments.
-    const std::string url = std::string(zuva::context::kStatusOrigin) + "/api/desktop/tray?token=0123456789abcdef";
+    const std::string url =
+        std::string(zuva::context::kStatusOrigin) + "/api/desktop/tray?token=0123456789abcdef";
     const std::string probe = ZUVA_POLL_PROBE;
     const std::string ca_file(zuva::platform::kExtraCaFile);
     const std::string attempts = std::to_string(polls + 1);
     const std::string interval = std::to_string(std::chrono::milliseconds(kInterval).count());
-    std::vector<char*> probe_argv = {const_cast<char*>(probe.c_str()), const_cast<char*>(url.c_str()),
-                                     const_cast<char*>(ca_file.c_str()), const_cast<char*>(attempts.c_str()),
+    std::vector<char*> probe_argv = {const_cast<char*>(probe.c_str()),    const_cast<char*>(url.c_str()),
+                                     const_cast<char*>(ca_file.c_str()),  const_cast<char*>(attempts.c_str()),
                                      const_cast<char*>(interval.c_str()), nullptr};
     pid_t probe_pid = 0;
     if (::posix_spawn(&probe_pid, probe.c_str(), nullptr, nullptr, probe_argv.data(), environ) != 0) {
@@ -121,8 +122,10 @@ int main(int argc, char** argv) {
     loop.join();
 
     const double n = static_cast<double>(polls);
-    std::printf("Status poll at its real cadence (%ld unchanged polls %lld ms apart), beside a libcurl probe process\n",
-                polls, static_cast<long long>(kInterval.count()));
+    std::printf(
+        "Status poll at its real cadence (%ld unchanged polls %lld ms apart), beside a libcurl probe "
+        "process\n",
+        polls, static_cast<long long>(kInterval.count()));
     std::printf("  %-46s %12s %12s %7s  %s\n", "", "ours", "probe", "ratio", "verdict");
     row("CPU per unchanged poll (us)", (ours_last.cpu_ns - ours_first.cpu_ns) / n / 1e3,
         (probe_last.cpu_ns - probe_first.cpu_ns) / n / 1e3, 1.5);
@@ -131,8 +134,9 @@ int main(int argc, char** argv) {
     // The first attempt sees a change (its last state starts empty): one task for it, none after.
     std::printf("  main-thread tasks for unchanged polls: %llu (goal 0: %s)\n",
                 static_cast<unsigned long long>(tasks > 0 ? tasks - 1 : 0), tasks <= 1 ? "met" : "not met");
-    std::printf("  requests %ld, TLS handshakes %ld (one per side: the connections are kept)%s\n", requests,
-                handshakes,
-                WIFEXITED(probe_status) && WEXITSTATUS(probe_status) == 0 ? "" : "; the probe missed answers");
+    std::printf(
+        "  requests %ld, TLS handshakes %ld (one per side: the connections are kept)%s\n", requests,
+        handshakes,
+        WIFEXITED(probe_status) && WEXITSTATUS(probe_status) == 0 ? "" : "; the probe missed answers");
     return 0;
 }

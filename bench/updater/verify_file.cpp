@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         return 2;
     const std::string key = zuva::bench::base64_of(zuva::bench::read_whole(argv[2]));
     const std::string signature = zuva::bench::base64_of(zuva::bench::read_whole(argv[3]));
-    const zuva::Status verified =
-        zuva::updater::verify_minisign(std::string_view(static_cast<const char*>(mapped), size), key, signature);
+    const zuva::Status verified = zuva::updater::verify_minisign(
+        std::string_view(static_cast<const char*>(mapped), size), key, signature);
     if (!verified.ok())
         std::fprintf(stderr, "%s\n", verified.error().message.c_str());
     return verified.ok() ? 0 : 1;

@@ -132,9 +132,9 @@ TEST_F(InstanceTest, EntryClaimMovedToANewGuardIsAdoptedOnce) {
     ASSERT_TRUE(other);
     EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the lock is still held";
 
-    adopt_entry_claim(Claim{Kind::Primary, std::make_unique<InstanceGuard>(std::move(files.lock),
-                                                                           std::move(files.listening_socket),
-                                                                           files.socket_path)});
+    adopt_entry_claim(Claim{
+        Kind::Primary, std::make_unique<InstanceGuard>(
+                           std::move(files.lock), std::move(files.listening_socket), files.socket_path)});
     auto adopted = claim_instance(id_, {"/usr/bin/zuva"});
     ASSERT_TRUE(adopted.ok());
     ASSERT_EQ(adopted->kind, Kind::Primary);
