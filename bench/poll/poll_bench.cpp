@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
     std::printf("  %-46s %12s %12s %7s  %s\n", "", "ours", "probe", "ratio", "verdict");
     row("CPU per unchanged poll (us)", (ours_last.cpu_ns - ours_first.cpu_ns) / n / 1e3,
         (probe_last.cpu_ns - probe_first.cpu_ns) / n / 1e3, 1.5);
+    // The request itself costs the probe its wake-ups too (the sleep's end, the answer's arrival);
+    // a tenth over it allows for TLS records that arrive apart, and catches any timer of ours.
     row("voluntary switches per poll", (ours_last.voluntary - ours_first.voluntary) / n,
-        (probe_last.voluntary - probe_first.voluntary) / n, 1.0);
+        (probe_last.voluntary - probe_first.voluntary) / n, 1.1);
     // The first attempt sees a change (its last state starts empty): one task for it, none after.
     std::printf("  main-thread tasks for unchanged polls: %llu (goal 0: %s)\n",
                 static_cast<unsigned long long>(tasks > 0 ? tasks - 1 : 0), tasks <= 1 ? "met" : "not met");

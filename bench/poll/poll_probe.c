@@ -79,6 +79,5 @@ int main(int argc, char** argv) {
     }
     curl_easy_cleanup(easy);
     free(b.data);
-    printf("%ld\n", found);
     return found == attempts ? 0 : 1;
 }
