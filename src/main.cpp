@@ -1,34 +1,64 @@
-// The program: the system's own code on the Linux desktop backend.
+// The program's entry: the single-instance claim first, then the body (see entry.hpp).
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "context/configuration.hpp"
-#include "context/tables/global_scripts.hpp"
-#include "context/tables/icons.hpp"
-#include "lib/run.hpp"
-#include "platform/backend/gtk/gtk_backend.hpp"
+#include "entry.hpp"
+#include "platform/instance/instance.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why) {
+    const std::string line = "error while running ZUVA desktop: " + why + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(101);
+}
+
+// The folder of the program's own file, with its final slash.
+std::string own_folder() {
+    std::string path(4096, '\0');
+    const ssize_t got = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= path.size())
+        fail("cannot find the program's own file");
+    path.resize(static_cast<std::size_t>(got));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    zuva::gtk::GtkBackendOptions options;
-    options.identifier = std::string(zuva::context::kIdentifier);
-    options.arguments.assign(argv, argv + argc);
-    options.assets = zuva::context::prepare_asset_table();
-    for (std::string_view script : zuva::context::global_scripts())
-        options.global_scripts.emplace_back(script);
-    const auto icon = zuva::context::default_window_icon();
-    options.default_window_icon =
-        zuva::platform::IconImage{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height};
-
-    auto made = zuva::gtk::make_gtk_backend(std::move(options));
-    if (!made) {
-        const std::string line = "error while running ZUVA desktop: " + made.error().message + "\n";
-        (void)!::write(STDERR_FILENO, line.data(), line.size());
-        return 101;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    ZuvaEntryClaim entry{ZuvaEntryClaim::kNone, -1, -1, nullptr};
+    std::string socket_path;
+    // A claim that fails (it cannot for our fixed identifier) is left to the body, which reports it.
+    if (auto claim = zuva::instance::claim_instance(zuva::context::kIdentifier, arguments)) {
+        switch (claim->kind) {
+            case zuva::instance::Claim::Kind::HandedOff:
+                return 0;
+            case zuva::instance::Claim::Kind::Alone:
+                entry.kind = ZuvaEntryClaim::kAlone;
+                break;
+            case zuva::instance::Claim::Kind::Primary: {
+                auto files = claim->guard->release_files();
+                socket_path = std::move(files.socket_path);
+                entry = {ZuvaEntryClaim::kPrimary, files.lock.release(), files.listening_socket.release(),
+                         socket_path.c_str()};
+                break;
+            }
+        }
     }
-    // The backend lives until the process ends, which never runs its destructor (see run()).
-    zuva::gtk::GtkBackend* backend = std::move(made).value().release();
-    auto parts = backend->backend();
-    zuva::run(parts);
+
+    const std::string body_file = own_folder() + kZuvaBodyFile;
+    void* body = ::dlopen(body_file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (body == nullptr)
+        fail("cannot load " + body_file + ": " + ::dlerror());
+    auto body_main = reinterpret_cast<ZuvaBodyMain>(::dlsym(body, kZuvaBodySymbol));
+    if (body_main == nullptr)
+        fail(body_file + " has no entry");
+    body_main(argc, argv, &entry);
+    return 101;  // not reached: the body ends the process
 }

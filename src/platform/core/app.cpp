@@ -61,6 +61,9 @@ Result<ApplicationHandle> build_application(Builder builder, EmbeddedContext con
         if (auto status = extension->setup(app); !status)
             return Error(std::string(extension->name()) + ": " + status.error().message);
     }
+    // Only a launch that stays connects to the display; a second launch has ended above.
+    if (auto connected = backend.desktop.connect_desktop(); !connected)
+        return connected.error();
     return app;
 }
 

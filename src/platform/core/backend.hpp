@@ -120,6 +120,10 @@ class DesktopServices {
     virtual Result<bool> autostart_is_enabled(const std::string& name) = 0;
     // The program's command line as it was started, program path first.
     virtual std::vector<std::string> program_arguments() = 0;
+    // Connects to the desktop session: the display and the toolkit. Called once on the main
+    // thread, after the extensions are set up and before any window or tray icon is made, so that
+    // a second launch hands off without the cost of the display and works where there is none.
+    virtual Status connect_desktop() { return {}; }
     // Seams for a thread-start refusal and a failing extension; a real backend always says yes.
     virtual Status may_start_thread() { return {}; }
     virtual Status may_set_up_extension(std::string_view name) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "platform/instance/claim.hpp"
 #include "platform/instance/listener.hpp"
@@ -57,6 +59,10 @@ Claim alone() {
     return Claim{Claim::Kind::Alone, nullptr};
 }
 
+// The claim handed over by adopt_entry_claim, until claim_instance takes it.
+std::mutex entry_claim_mutex;
+std::optional<Claim> entry_claim;
+
 }  // namespace
 
 InstanceGuard::InstanceGuard(UniqueFd lock, UniqueFd listening_socket, std::string socket_path)
@@ -69,8 +75,16 @@ InstanceGuard::~InstanceGuard() {
     listening_socket_.reset();
     // Removed while the lock is still held, so that no newer instance's socket can be the one
     // removed here.
-    ::unlink(socket_path_.c_str());
+    if (!socket_path_.empty()) {
+        ::unlink(socket_path_.c_str());
+    }
     lock_.reset();
+}
+
+InstanceGuard::Files InstanceGuard::release_files() {
+    Files files{std::move(lock_), std::move(listening_socket_), std::move(socket_path_)};
+    socket_path_.clear();
+    return files;
 }
 
 Status InstanceGuard::start_listening(MainThreadPoster post, HandOffHandler handler) {
@@ -120,7 +134,20 @@ Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string
     return Claim{Claim::Kind::HandedOff, nullptr};
 }
 
+void adopt_entry_claim(Claim claim) {
+    std::lock_guard lock(entry_claim_mutex);
+    entry_claim = std::move(claim);
+}
+
 Result<Claim> claim_instance(std::string_view identifier, const std::vector<std::string>& arguments) {
+    {
+        std::lock_guard lock(entry_claim_mutex);
+        if (entry_claim) {
+            Claim claim = std::move(*entry_claim);
+            entry_claim.reset();
+            return claim;
+        }
+    }
     if (auto valid = check_identifier(identifier); !valid) {
         return std::move(valid).error();
     }

@@ -47,6 +47,16 @@ class InstanceGuard {
 
     const std::string& socket_path() const noexcept { return socket_path_; }
 
+    // The lock, the listening socket and its path, given up whole and still open, for an owner in
+    // the same process that rebuilds a guard from them. Only before start_listening; the emptied
+    // guard then closes and removes nothing.
+    struct Files {
+        UniqueFd lock;
+        UniqueFd listening_socket;
+        std::string socket_path;
+    };
+    [[nodiscard]] Files release_files();
+
   private:
     UniqueFd lock_;
     UniqueFd listening_socket_;
@@ -71,5 +81,9 @@ struct Claim {
 // component; every trouble with the folder, the lock or the socket gives Alone instead.
 [[nodiscard]] Result<Claim> claim_instance(std::string_view identifier,
                                            const std::vector<std::string>& arguments);
+
+// Hands over a claim that this process made earlier (the program claims at its entry, before it
+// loads the toolkit): the next claim_instance call gives it, once, instead of claiming anew.
+void adopt_entry_claim(Claim claim);
 
 }  // namespace zuva::instance

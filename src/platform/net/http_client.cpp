@@ -75,6 +75,9 @@ struct HttpClient::Impl {
     std::string setup_error;  // a set-up step that failed makes every request fail with it
     char error_buffer[CURL_ERROR_SIZE] = {};
     Transfer* transfer = nullptr;
+    // The URL the handle holds; a repeated request (the status poll's) does not set it again, which
+    // spares libcurl copying and parsing it anew on every attempt.
+    std::string current_url;
 
     explicit Impl(HttpClientOptions opts) : options(std::move(opts)) {
         ensure_curl_global_init();
@@ -252,11 +255,19 @@ struct HttpClient::Impl {
         t.body_cap = options.body_cap;
         error_buffer[0] = '\0';
 
-        CURLcode rc = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        if (rc == CURLE_OK) {
-            rc = set_redirect_protocols(starts_with_https(request.url));
+        CURLcode rc = CURLE_OK;
+        if (request.url != current_url) {
+            current_url.clear();  // until libcurl has taken the new one
+            rc = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+            // The redirect rule follows the URL's scheme, so it changes only with the URL.
+            if (rc == CURLE_OK) {
+                rc = set_redirect_protocols(starts_with_https(request.url));
+            }
+            if (rc == CURLE_OK) {
+                current_url = request.url;
+            }
         }
-        if (rc == CURLE_OK) {
+        if (rc == CURLE_OK && headers.get() != nullptr) {
             rc = curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
         }
         if (rc == CURLE_OK) {
@@ -265,7 +276,9 @@ struct HttpClient::Impl {
             transfer = nullptr;
         }
         // The list dies with this call: the handle must not keep pointing at it.
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        if (headers.get() != nullptr) {
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        }
 
         if (t.failure) {
             std::rethrow_exception(t.failure);

@@ -20,6 +20,10 @@ Result<std::string> http_get_text(HttpClient& client, std::string_view url) {
         }
         return make_error(std::move(message));
     }
+    // Well-formed text, the usual answer, is handed on as it is, without a copy.
+    if (text::is_valid_utf8(response->body)) {
+        return std::move(response->body);
+    }
     return text::to_valid_utf8(response->body);
 }
 

@@ -53,9 +53,16 @@ class BackendTest : public ::testing::Test {
         options.assets = assets_;
         for (std::string_view script : context::global_scripts()) options.global_scripts.emplace_back(script);
         auto made = gtk::make_gtk_backend(std::move(options));
-        if (!made)
+        if (!made) {
             ADD_FAILURE() << made.error().message;
-        return made ? std::move(made).value() : nullptr;
+            return nullptr;
+        }
+        // build_application connects too; the tests that use the loop alone need the display as well.
+        if (auto connected = (*made)->backend().desktop.connect_desktop(); !connected) {
+            ADD_FAILURE() << connected.error().message;
+            return nullptr;
+        }
+        return std::move(made).value();
     }
 
     platform::ApplicationHandle build(gtk::GtkBackend& backend, platform::Builder builder) {

@@ -154,6 +154,25 @@ TEST_F(ProgramTest, CloseHidesTheWindowAndASecondLaunchBringsThePageBack) {
     session_->screenshot("window-back-after-second-launch");
 }
 
+// A second launch hands off before it touches the display, so it works where there is none.
+TEST_F(ProgramTest, SecondLaunchWithoutADisplayStillHandsOff) {
+    start();
+    const std::string window = main_window();
+    ASSERT_FALSE(window.empty());
+    session_->close_window(window);
+    ASSERT_TRUE(wait_until([&] { return session_->visible_windows(program_.pid(), "ZUVA").empty(); }));
+
+    std::vector<std::string> env;
+    for (const std::string& entry : session_->env())
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            env.push_back(entry);
+    const fs::path log = session_->folder() / "logs" / "second-launch.log";
+    Child second({ZUVA_E2E_PROGRAM}, env, log);
+    EXPECT_EQ(second.wait_exit(20s), 0) << read_file(log);
+    EXPECT_EQ(main_window(), window) << "the running instance shows its window again";
+    EXPECT_TRUE(program_.running());
+}
+
 TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
     const std::string sign_in = kStatusOrigin + "/api/auth/steam?from=e2e";
     const std::string openid = kSteamOrigin + "/openid/login?mode=e2e";

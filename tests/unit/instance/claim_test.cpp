@@ -118,6 +118,38 @@ TEST_F(InstanceTest, FirstLaunchHoldsTheLockAndTheSocketUntilItGoes) {
     EXPECT_EQ(again->kind, Kind::Primary);
 }
 
+// The program claims at its entry and rebuilds the guard from the released files in its body: the
+// lock stays held and the socket stays bound across the move, and the next claim_instance gives the
+// adopted claim once instead of claiming anew.
+TEST_F(InstanceTest, EntryClaimMovedToANewGuardIsAdoptedOnce) {
+    auto entry = claim_instance(id_, {"/usr/bin/zuva"});
+    ASSERT_TRUE(entry.ok());
+    ASSERT_EQ(entry->kind, Kind::Primary);
+    auto files = entry->guard->release_files();
+    entry->guard.reset();
+    EXPECT_TRUE(is_socket(socket_path())) << "an emptied guard removes nothing";
+    UniqueFd other(::open(lock_path().c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the lock is still held";
+
+    adopt_entry_claim(Claim{
+        Kind::Primary, std::make_unique<InstanceGuard>(
+                           std::move(files.lock), std::move(files.listening_socket), files.socket_path)});
+    auto adopted = claim_instance(id_, {"/usr/bin/zuva"});
+    ASSERT_TRUE(adopted.ok());
+    ASSERT_EQ(adopted->kind, Kind::Primary);
+    ASSERT_TRUE(adopted->guard);
+    ASSERT_TRUE(adopted->guard->start_listening(main_.poster(), recorder()).ok());
+    EXPECT_EQ(second_launch(kLinkLaunch), Kind::HandedOff) << "the moved socket still takes hand-offs";
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0], (HandOff{here(), kLinkLaunch}));
+
+    // Taken once: a later claim in this process is a second launch again, not the adopted one.
+    EXPECT_EQ(second_launch({"/usr/bin/zuva"}), Kind::HandedOff);
+    adopted->guard.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket_path())) << "the adopted guard cleans up as usual";
+}
+
 TEST_F(InstanceTest, SecondLaunchHandsArgumentsAndFolderToTheMainThread) {
     auto guard = primary();
     ASSERT_TRUE(guard);

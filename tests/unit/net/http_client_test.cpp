@@ -292,6 +292,25 @@ TEST_F(HttpClientTest, CallersAgentAndHeadersAreSent) {
     EXPECT_EQ(log[1].headers.at("accept"), "*/*");
 }
 
+// The client hands libcurl a URL only when it differs from the last one: each request must still go
+// where it asks, after another URL and after a redirect that took the handle elsewhere.
+TEST_F(HttpClientTest, EachRequestGoesToItsOwnUrlOnAKeptHandle) {
+    standin().set_route("/a", body_route("a"));
+    standin().set_route("/b", body_route("b"));
+    standin().set_route("/hop", redirect_to("/b"));
+    HttpClient client(trusting_standin());
+    const std::vector<std::pair<std::string, std::string>> asked = {
+        {"/a", "a"}, {"/a", "a"}, {"/b", "b"}, {"/a", "a"}, {"/hop", "b"}, {"/hop", "b"}, {"/a", "a"}};
+    for (const auto& [path, body] : asked) {
+        const Result<std::string> text = http_get_text(client, standin().url(path));
+        ASSERT_TRUE(text.ok()) << path << ": " << text.error().message;
+        EXPECT_EQ(*text, body) << path;
+    }
+    std::vector<std::string> paths;
+    for (const auto& request : standin().requests()) paths.push_back(request.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/a", "/a", "/b", "/a", "/hop", "/b", "/hop", "/b", "/a"}));
+}
+
 // --- the answer's head -------------------------------------------------------------------------------
 
 TEST_F(HttpClientTest, ReportsStatusReasonAndDecimalLength) {

@@ -1,6 +1,7 @@
 #include "platform/backend/gtk/desktop_services.hpp"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <libnotify/notify.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -121,6 +122,14 @@ Result<bool> GtkDesktopServices::autostart_is_enabled(const std::string& name) {
 
 std::vector<std::string> GtkDesktopServices::program_arguments() {
     return arguments_;
+}
+
+Status GtkDesktopServices::connect_desktop() {
+    // GTK takes no options from our command line: the arguments belong to the deep-link and
+    // single-instance extensions unchanged.
+    if (!gtk_init_check(nullptr, nullptr))
+        return Error("cannot open the display");
+    return {};
 }
 
 void GtkDesktopServices::terminate_process(int code) {

@@ -26,6 +26,7 @@ class GtkDesktopServices final : public platform::DesktopServices {
     Status autostart_disable(const std::string& name) override;
     Result<bool> autostart_is_enabled(const std::string& name) override;
     std::vector<std::string> program_arguments() override;
+    Status connect_desktop() override;
     [[noreturn]] void terminate_process(int code) override;
 
   private:

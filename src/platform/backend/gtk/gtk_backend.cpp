@@ -1,7 +1,5 @@
 #include "platform/backend/gtk/gtk_backend.hpp"
 
-#include <gtk/gtk.h>
-
 #include "platform/core/trust.hpp"
 
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
@@ -36,10 +34,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options)
 GtkBackend::~GtkBackend() = default;
 
 Result<std::unique_ptr<GtkBackend>> make_gtk_backend(GtkBackendOptions options) {
-    // GTK takes no options from our command line: the arguments belong to the deep-link and
-    // single-instance extensions unchanged.
-    if (!gtk_init_check(nullptr, nullptr))
-        return Error("cannot open the display");
+    // Nothing here touches the display: that waits for DesktopServices::connect_desktop.
     return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
 }
 

@@ -41,7 +41,7 @@ class GtkBackend {
     GtkDesktopServices desktop_;
 };
 
-// Opens the display and builds the backend; an error when there is no display to open.
+// Builds the backend without opening the display (see DesktopServices::connect_desktop).
 [[nodiscard]] Result<std::unique_ptr<GtkBackend>> make_gtk_backend(GtkBackendOptions options);
 
 }  // namespace zuva::gtk
