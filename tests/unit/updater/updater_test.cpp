@@ -21,18 +21,7 @@ using updater::testing::read_file;
 using updater::testing::ScopedTmpdir;
 using updater::testing::TempFolder;
 
-// Records what the updater asks the platform to do.
-struct RecordingHost : InstallerHost {
-    std::vector<std::string> calls;
-    std::string file;
-    std::string parameters;
-    void before_exit() override { calls.push_back("before_exit"); }
-    void shell_execute(const std::string& f, const std::string& p) override {
-        calls.push_back("shell_execute");
-        file = f;
-        parameters = p;
-    }
-};
+using updater::testing::RecordingHost;
 
 // One stand-in for the suite, reset before each test; HTTPS with its own test authority.
 class UpdaterHttp : public ::testing::Test {
@@ -70,6 +59,8 @@ class UpdaterHttp : public ::testing::Test {
         c.current_version = semver::parse_version("0.2.1").value();
         c.app_name = "ZUVA";
         c.ca_file = standin_->ca_file();
+        // These tests are the Windows build's: installers, started through the shell.
+        c.target = {TargetSystem::Windows, "x86_64"};
         return c;
     }
 
