@@ -5,6 +5,8 @@
 // BM_Ours: the bytes already in memory, as the updater has them after the download.
 // BM_OursFromDisk: the file mapped into memory first, as the tool has to get at it too.
 // BM_MinisignTool: the tool started and waited for; its peak RSS is reported too.
+// BM_OursVerifyAndWrite: verify + write of a Linux update from the same file, started and waited for
+// as the tool is (bench_updater_install_file).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,43 +76,57 @@ void BM_OursFromDisk(benchmark::State& state) {
     state.SetLabel(legacy ? "legacy" : "prehashed");
 }
 
-void BM_MinisignTool(benchmark::State& state) {
-    const bool legacy = state.range(0) != 0;
-    std::vector<std::string> args = {"minisign",
-                                     "-V",
-                                     "-q",
-                                     "-p",
-                                     files().pubkey_file().string(),
-                                     "-x",
-                                     files().signature_file(legacy).string(),
-                                     "-m",
-                                     files().file().string()};
+// Starts `args` and waits for it, once per iteration; its peak RSS goes into the counters.
+void time_process(benchmark::State& state, std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     long peak_kib = 0;
     for (auto _ : state) {
         pid_t pid = 0;
-        if (::posix_spawnp(&pid, "minisign", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start minisign");
+        if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError(("cannot start " + args[0]).c_str());
             break;
         }
         int status = 0;
         rusage usage{};
         ::wait4(pid, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("minisign -V refused the signature");
+            state.SkipWithError((args[0] + " failed").c_str());
             break;
         }
         peak_kib = std::max(peak_kib, usage.ru_maxrss);
     }
     state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+}
+
+void BM_MinisignTool(benchmark::State& state) {
+    const bool legacy = state.range(0) != 0;
+    time_process(state, {"minisign", "-V", "-q", "-p", files().pubkey_file().string(), "-x",
+                         files().signature_file(legacy).string(), "-m", files().file().string()});
+    state.SetLabel(legacy ? "legacy" : "prehashed");
+}
+
+// Verify + write of the Linux update from the same file, as a process of its own timed as the tool
+// is: streamed into a new file beside a program, synced, verified, checked, renamed over it.
+void BM_OursVerifyAndWrite(benchmark::State& state) {
+    const bool legacy = state.range(0) != 0;
+    const std::filesystem::path folder = files().folder();
+    const std::filesystem::path key = folder / "key.base64";
+    const std::filesystem::path signature = folder / (legacy ? "legacy.base64" : "prehashed.base64");
+    const std::filesystem::path program = folder / "zuva-desktop";
+    std::ofstream(key, std::ios::binary | std::ios::trunc) << files().pubkey_base64();
+    std::ofstream(signature, std::ios::binary | std::ios::trunc) << files().signature_base64(legacy);
+    std::ofstream(program, std::ios::binary | std::ios::trunc) << "the old program";
+    time_process(state, {ZUVA_INSTALL_FILE_PROGRAM, files().file().string(), key.string(), signature.string(),
+                         program.string()});
     state.SetLabel(legacy ? "legacy" : "prehashed");
 }
 
 BENCHMARK(BM_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_OursFromDisk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MinisignTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_OursVerifyAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
