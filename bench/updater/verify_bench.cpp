@@ -7,6 +7,7 @@
 // BM_MinisignTool: the tool started and waited for; its peak RSS is reported too.
 // BM_OursVerifyAndWrite: verify + write of a Linux update from the same file, started and waited for
 // as the tool is (bench_updater_install_file).
+// BM_CopyTool: `dd ... conv=fsync` of the same file, timed the same way: the write alone.
 
 #include <benchmark/benchmark.h>
 
@@ -123,9 +124,18 @@ void BM_OursVerifyAndWrite(benchmark::State& state) {
     state.SetLabel(legacy ? "legacy" : "prehashed");
 }
 
+// The write alone, by the system's tools: the same file copied in 64 KiB blocks and synced, as ours
+// writes it. With minisign -V it makes the tools' time for the same work.
+void BM_CopyTool(benchmark::State& state) {
+    const std::filesystem::path copy = files().folder() / "copy.bin";
+    time_process(state, {"dd", "if=" + files().file().string(), "of=" + copy.string(), "bs=64k", "conv=fsync",
+                         "status=none"});
+}
+
 BENCHMARK(BM_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_OursFromDisk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MinisignTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_CopyTool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_OursVerifyAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
