@@ -31,7 +31,7 @@ double peak_rss_mib() {
 
 struct NoStart : zuva::updater::InstallerHost {
     void before_exit() override {}
-    void shell_execute(const std::string&, const std::string&) override {}
+    zuva::Status shell_execute(const std::string&, const std::string&) override { return {}; }
     void release_instance() override {}
     void reclaim_instance() override {}
     zuva::Status start_program(const std::filesystem::path&, const std::vector<std::string>&) override {

@@ -49,8 +49,8 @@ class AppInstallerHost final : public updater::InstallerHost {
   public:
     explicit AppInstallerHost(ApplicationHandle app) : app_(std::move(app)) {}
     void before_exit() override { run_exit_cleanup(app_); }
-    void shell_execute(const std::string& file, const std::string& parameters) override {
-        (void)backend_of(app_).desktop.shell_execute(file, parameters);
+    Status shell_execute(const std::string& file, const std::string& parameters) override {
+        return backend_of(app_).desktop.shell_execute(file, parameters);
     }
     void release_instance() override { hand_over_to_successor(app_); }
     void reclaim_instance() override { take_back_from_successor(app_); }

@@ -7,6 +7,7 @@
 #include "platform/updater/installer.hpp"
 #include "platform/updater/manifest.hpp"
 #include "platform/updater/minisign.hpp"
+#include "platform/updater/private_files.hpp"
 #include "platform/updater/program_download.hpp"
 
 #ifndef ZUVA_UPDATER_VERSION
@@ -175,8 +176,14 @@ Status Updater::install_installer(const UpdateInfo& update, const ProgressFn& on
 
     const ShellCommand command =
         installer_command(*installer, config_.mode, config_.program_args, systemroot_variable());
+    host.release_instance();
+    if (auto started = host.shell_execute(command.file, command.parameters); !started) {
+        // Nothing was started: the program lives on, and the installer's folder goes.
+        host.reclaim_instance();
+        remove_folder(installer->folder);
+        return started;
+    }
     host.before_exit();
-    host.shell_execute(command.file, command.parameters);
     return {};
 }
 

@@ -70,8 +70,9 @@ class Updater {
     //
     // Windows: downloads the file with "Accept: application/octet-stream" into memory, verifies it
     // against the release's signature and the configured key, writes the installer into a new
-    // private folder, runs host.before_exit() and asks host.shell_execute() to start it (what that
-    // reports is ignored).
+    // private folder, hands the single-instance claim over and asks host.shell_execute() to start
+    // it, then runs host.before_exit(). When the start fails, the claim is taken back, the folder
+    // removed and the error returned.
     //
     // Linux: streams the download into a new file beside program_file while hashing it, verifies
     // it (a legacy signature reads the file back once), checks that it is an ELF executable for

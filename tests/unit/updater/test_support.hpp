@@ -21,14 +21,17 @@ struct RecordingHost : InstallerHost {
     std::string file;  // the shell's file, or the started program
     std::string parameters;
     std::vector<std::string> argv;
-    std::optional<std::string> start_failure;  // start_program fails with this
+    std::optional<std::string> start_failure;  // shell_execute and start_program fail with this
     std::function<void(const std::filesystem::path&)> on_written;
 
     void before_exit() override { calls.push_back("before_exit"); }
-    void shell_execute(const std::string& f, const std::string& p) override {
+    Status shell_execute(const std::string& f, const std::string& p) override {
         calls.push_back("shell_execute");
         file = f;
         parameters = p;
+        if (start_failure)
+            return Error(*start_failure);
+        return {};
     }
     void release_instance() override { calls.push_back("release_instance"); }
     void reclaim_instance() override { calls.push_back("reclaim_instance"); }

@@ -180,7 +180,7 @@ TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     EXPECT_EQ(received, program.size());
     EXPECT_EQ(total, std::optional<std::uint64_t>(program.size()));
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"before_exit", "shell_execute"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"release_instance", "shell_execute", "before_exit"}));
     EXPECT_EQ(std::filesystem::path(host.file).filename(), "ZUVA-0.3.0-installer.exe");
     EXPECT_EQ(read_file(host.file), program);
     EXPECT_EQ(host.parameters, R"(/P /R /UPDATE /ARGS --minimized "two words")");
@@ -188,6 +188,24 @@ TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     EXPECT_EQ(request.target, "/downloads/setup.exe");
     EXPECT_EQ(request.headers.at("accept"), "application/octet-stream");
     EXPECT_EQ(request.user_agent, "zuva-updater/0.2.1");
+}
+
+// An installer that the shell cannot start is a failure: the program lives on (no exit clean-up),
+// takes its claim back, and nothing is left in the temporary folder.
+TEST_F(UpdaterHttp, AnInstallerThatCannotStartFails) {
+    const std::string program = "MZ" + std::string(1000, 'x');
+    RecordingHost host;
+    host.start_failure = "The system cannot find the file specified.";
+    const Status installed =
+        Updater(config({}))
+            .download_and_install(release(put("/downloads/setup.exe", program),
+                                          key_->sign(program, MinisignKey::Mode::Prehashed)),
+                                  nullptr, nullptr, host);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().message, "The system cannot find the file specified.");
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"release_instance", "shell_execute", "reclaim_instance"}));
+    EXPECT_TRUE(list_folder(tmp_.path()).empty());
 }
 
 TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {
