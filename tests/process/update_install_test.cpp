@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +53,7 @@ class UpdateInstall : public ::testing::Test {
         std::filesystem::remove_all(root_, ignored);
     }
 
+    std::map<std::string, std::string> env(const std::string& pubkey) const;
     std::filesystem::path root_;
     std::filesystem::path program_ = std::filesystem::path();
     const std::filesystem::path& program() {
@@ -60,6 +62,13 @@ class UpdateInstall : public ::testing::Test {
         return program_;
     }
 };
+
+std::map<std::string, std::string> UpdateInstall::env(const std::string& pubkey) const {
+    return {{"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+            {"XDG_CONFIG_HOME", (root_ / "config").string()},
+            {"XDG_DATA_HOME", (root_ / "data").string()},
+            {"ZUVA_HEADLESS_UPDATER_PUBKEY", pubkey}};
+}
 
 TEST_F(UpdateInstall, TheProgramReplacesItselfAndTheNewOneStartsWithItsArguments) {
     test::Standin standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
@@ -112,6 +121,40 @@ TEST_F(UpdateInstall, TheProgramReplacesItselfAndTheNewOneStartsWithItsArguments
     EXPECT_EQ(ran.at("argv").get<std::vector<std::string>>(), arguments);
     EXPECT_EQ(ran.at("cwd").get<std::string>(), (root_ / "work").string());
     EXPECT_EQ(ran.at("claim").get<std::string>(), "primary");
+}
+
+// A new program that passes every check but cannot be started (its program headers are cut off):
+// the old process puts its program file back, takes the single instance back and shows the
+// failure; a later launch is handed to it as before.
+TEST_F(UpdateInstall, AProgramThatCannotStartLeavesTheOldOneRunningAndInstalled) {
+    test::Standin standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
+    test::TestKey key;
+    const std::string old_bytes = test::read_file(program());
+    const std::string update = test::read_file(ZUVA_RECORDER_PROGRAM).substr(0, 64) + std::string(16, '\xEE');
+    standin.put_file("/downloads/zuva-desktop", update);
+    const std::string signature = key.sign(update);
+    nlohmann::json platforms;
+    for (const char* name : {"linux-x86_64", "linux-aarch64"})
+        platforms[name] = {{"url", standin.url("/downloads/zuva-desktop", "korvane.localhost")},
+                           {"signature", signature}};
+    standin.set_manifest(nlohmann::json{{"version", "0.3.0"}, {"platforms", platforms}}.dump());
+
+    Child child({program().string(), "--minimized"}, env(key.pubkey_base64()), (root_ / "work").string());
+    ASSERT_TRUE(child.wait_line("notify "));
+    child.send("menu update");
+    ASSERT_TRUE(child.wait_line("start-program "));
+    EXPECT_TRUE(child.wait_line("notify app=app.korvane.desktop title=ZUVA \u2014 update failed"));
+    EXPECT_TRUE(child.wait_line("open-external url=https://korvane.localhost:"));
+    EXPECT_EQ(test::read_file(program()), old_bytes) << "the old program is back in place";
+    EXPECT_EQ(names_in(root_ / "app"), std::vector<std::string>{"zuva-desktop"});
+
+    Child second({program().string()}, env(key.pubkey_base64()), (root_ / "work").string());
+    EXPECT_EQ(second.wait_exit(), 0) << "the old program holds the single instance again";
+    EXPECT_TRUE(child.wait_line("window.show")) << "and the second launch reached it";
+    for (const auto& line : child.lines())
+        EXPECT_FALSE(line.starts_with("tray.remove-all")) << "the tray stays: " << line;
+    child.send("menu quit");
+    EXPECT_EQ(child.wait_exit(), 0);
 }
 
 }  // namespace

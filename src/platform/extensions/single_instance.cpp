@@ -24,7 +24,12 @@ class SingleInstanceExtension final : public Extension {
   private:
     Status claim(ApplicationHandle& app, bool at_start) {
         auto& backend = backend_of(app);
-        auto claim = instance::claim_instance(app.config().identifier, backend.desktop.program_arguments());
+        auto arguments = backend.desktop.program_arguments();
+        // Taken back after a failed update, a hand-off would reach an instance that started in
+        // between: it gets no arguments, so that no link of this start is acted on twice.
+        if (!at_start && arguments.size() > 1)
+            arguments.resize(1);
+        auto claim = instance::claim_instance(app.config().identifier, arguments);
         if (!claim)
             return std::move(claim).error();
         switch (claim->kind) {
