@@ -15,7 +15,10 @@ namespace zuva::bench {
 inline constexpr std::size_t kBlockBytes = 1 << 20;
 inline constexpr std::size_t kBlocks = 100;
 
-// One 1 MiB block of pseudo-random bytes beginning with "MZ"; the file is this block kBlocks times,
+inline std::string read_whole(const std::filesystem::path& path);
+
+// One 1 MiB block of pseudo-random bytes beginning with the ELF header of the running program, so
+// that the file passes for a Linux program of this machine; the file is this block kBlocks times,
 // so that a server can send it without holding the whole file.
 inline std::string download_block() {
     std::string block(kBlockBytes, '\0');
@@ -26,8 +29,10 @@ inline std::string download_block() {
         x ^= x << 17;
         c = static_cast<char>(x & 0xFF);
     }
-    block[0] = 'M';
-    block[1] = 'Z';
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    self.read(block.data(), 64);
+    if (!self)
+        throw std::runtime_error("cannot read the program's own ELF header");
     return block;
 }
 
@@ -62,8 +67,8 @@ inline std::string base64_of(const std::string& bytes) {
     return out;
 }
 
-// The folder with download.exe, key.pub, and download.exe.minisig (prehashed) and
-// download.exe.legacy.minisig (legacy); removed when the object goes.
+// The folder with download.bin, key.pub, and download.bin.minisig (prehashed) and
+// download.bin.legacy.minisig (legacy); removed when the object goes.
 class SignedDownload {
   public:
     SignedDownload() {
@@ -93,10 +98,11 @@ class SignedDownload {
     SignedDownload(const SignedDownload&) = delete;
     SignedDownload& operator=(const SignedDownload&) = delete;
 
-    std::filesystem::path file() const { return folder_ / "download.exe"; }
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path file() const { return folder_ / "download.bin"; }
     std::filesystem::path pubkey_file() const { return folder_ / "key.pub"; }
     std::filesystem::path signature_file(bool legacy) const {
-        return folder_ / (legacy ? "download.exe.legacy.minisig" : "download.exe.minisig");
+        return folder_ / (legacy ? "download.bin.legacy.minisig" : "download.bin.minisig");
     }
     std::string pubkey_base64() const { return base64_of(read_whole(pubkey_file())); }
     std::string signature_base64(bool legacy) const { return base64_of(read_whole(signature_file(legacy))); }

@@ -2,6 +2,7 @@
 // lines; events come in as lines on standard input (see platform/backend/headless/control.hpp).
 // Failure injections, for process tests only, come from ZUVA_HEADLESS_* environment variables.
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -36,9 +37,12 @@ int main(int argc, char** argv) {
     backend.fail_extension_setup = env("ZUVA_HEADLESS_FAIL_EXTENSION");
     backend.refuse_threads = env("ZUVA_HEADLESS_REFUSE_THREADS");
     backend.fail_autostart_query = env("ZUVA_HEADLESS_FAIL_AUTOSTART_QUERY");
+    if (auto slow = env("ZUVA_HEADLESS_SLOW_TRAY_REMOVAL_MS"))
+        backend.slow_tray_removal = std::chrono::milliseconds(std::atol(slow->c_str()));
 
     zuva::RunSeams seams;
     seams.version_text = env("ZUVA_HEADLESS_VERSION_TEXT");
+    seams.updater_pubkey = env("ZUVA_HEADLESS_UPDATER_PUBKEY");
 
     std::thread control([] {
         std::string line;

@@ -37,11 +37,10 @@ void run(platform::Backend& backend, const RunSeams& seams) {
     auto assets = context::prepare_asset_table();
     std::optional<Result<platform::EmbeddedContext>> built;
     const std::string version_text = seams.version_text.value_or(std::string(context::kVersionText));
-    auto thread =
-        platform::spawn_thread("gen-context", kContextThreadStack,
-                               [&built, assets = std::move(assets), &version_text]() mutable {
-                                   built.emplace(context::build_app_context(std::move(assets), version_text));
-                               });
+    auto thread = platform::spawn_thread(
+        "gen-context", kContextThreadStack, [&built, assets = std::move(assets), &version_text]() mutable {
+            built.emplace(context::build_app_context(std::move(assets), version_text));
+        });
     if (!thread)
         platform::raise_failure_report(backend.desktop,
                                        "unable to create thread with 8MiB stack: " + thread.error().message);
@@ -51,6 +50,9 @@ void run(platform::Backend& backend, const RunSeams& seams) {
         (void)!::write(STDERR_FILENO, kLine.data(), kLine.size());
         platform::end_process(backend.desktop, 101);
     }
+
+    if (seams.updater_pubkey)
+        (**built).configuration.extension_settings.at("updater")["pubkey"] = *seams.updater_pubkey;
 
     auto app = platform::build_application(std::move(builder), std::move(**built), backend);
     if (!app)

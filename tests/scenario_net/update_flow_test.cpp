@@ -1,7 +1,12 @@
 // The background update check and the update task against the stand-in over HTTPS, with key pairs
 // and signatures made by the minisign tool at test time.
 
+#include <elf.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "context/hosts.hpp"
@@ -10,69 +15,19 @@
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_check.hpp"
 #include "lib/update/update_task.hpp"
+#include "platform/updater/update_target.hpp"
 #include "scenario/harness.hpp"
 #include "support/standin.hpp"
+#include "support/test_key.hpp"
+#include "support/unwritable_folder.hpp"
 
 namespace zuva::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                 (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
-        for (int s : {18, 12, 6, 0}) out.push_back(kAlphabet[(n >> s) & 63]);
-    }
-    if (i < bytes.size()) {
-        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size())
-            n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
-
-// A minisign key pair of the test's own, in a private folder.
-class TestKey {
-  public:
-    TestKey() {
-        char pattern[] = "/tmp/zuva-key-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        run("minisign -G -W -p " + (folder_ / "key.pub").string() + " -s " + (folder_ / "key.sec").string());
-    }
-    ~TestKey() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string pubkey_base64() const { return base64(read_file(folder_ / "key.pub")); }
-    // Base64 of the signature file of `bytes`, as a manifest carries it.
-    std::string sign(const std::string& bytes) const {
-        const auto file = folder_ / "payload";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        run("minisign -S -s " + (folder_ / "key.sec").string() + " -m " + file.string() +
-            " -t 'zuva test' 2>/dev/null");
-        return base64(read_file(file.string() + ".minisig"));
-    }
-
-  private:
-    static void run(const std::string& command) {
-        if (std::system((command + " >/dev/null").c_str()) != 0)
-            throw std::runtime_error("failed: " + command);
-    }
-    std::filesystem::path folder_;
-};
+using test::read_file;
+using test::TestKey;
 
 class UpdateFlow : public ::testing::Test {
   protected:
@@ -88,22 +43,45 @@ class UpdateFlow : public ::testing::Test {
     }
     void SetUp() override { standin_->reset(); }
 
-    // The application, its updater pointed at the stand-in and at the test's key.
+    // The application, its updater pointed at the stand-in and at the test's key. The file that an
+    // update replaces is a copy of the suite's recorder program in a folder of its own ("the old
+    // program"), never the test program itself.
     std::unique_ptr<AppFixture> make_app() {
         auto app = std::make_unique<AppFixture>([](platform::EmbeddedContext& context) {
             auto& settings = context.configuration.extension_settings.at("updater");
             settings["endpoints"] = nlohmann::json::array({standin_->url("/desktop/latest.json")});
             settings["pubkey"] = key_->pubkey_base64();
         });
+        const auto folder = app->home.root() / "app";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "zuva-desktop", std::ios::binary) << old_program();
+        std::filesystem::permissions(folder / "zuva-desktop", std::filesystem::perms(0755));
+        app->backend.program_file_override = folder / "zuva-desktop";
         app->create_tray();
         return app;
     }
+    static std::string old_program() { return read_file(ZUVA_RECORDER_PROGRAM); }
+    // The manifest key of the build's own target ("linux-x86_64" on x86-64).
+    static std::string own_key() { return updater::platform_keys(updater::kBuildTarget).front(); }
+    // A release with a Windows installer beside this build's entry, as a manifest for both lists it.
     static std::string manifest(const std::string& version, const std::string& url,
                                 const std::string& signature) {
-        return nlohmann::json{{"version", version},
-                              {"pub_date", "2026-12-01T10:00:00Z"},
-                              {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature}}}}}}
+        return nlohmann::json{
+            {"version", version},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms",
+             {{"windows-x86_64", {{"url", standin_->url("/downloads/zuva.exe")}, {"signature", signature}}},
+              {own_key(), {{"url", url}, {"signature", signature}}}}}}
             .dump();
+    }
+    // The old program is in place, byte for byte, and nothing else is beside it.
+    static void expect_old_program(AppFixture& f) {
+        const auto folder = f.home.root() / "app";
+        EXPECT_EQ(read_file(folder / "zuva-desktop"), old_program());
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"zuva-desktop"});
     }
     static std::string menu_of(AppFixture& f) {
         return headless::describe_menu(f.backend.tray("zuva-tray")->spec.menu);
@@ -143,6 +121,8 @@ TEST_F(UpdateFlow, CheckRecordsANewVersionOnceAndKeepsIt) {
 
 TEST_F(UpdateFlow, NoUpdateRecordsNothing) {
     auto f = make_app();
+    // The recorded version lives for the whole process: another test may have set it before.
+    const auto recorded = pending_update_version();
     for (const char* version : {"", "0.2.1", "0.2.0", "v0.1.9"}) {
         if (*version == 0)
             standin_->clear_manifest();  // 204
@@ -151,7 +131,7 @@ TEST_F(UpdateFlow, NoUpdateRecordsNothing) {
         update_check_loop(*f->app, {0s, 1});
     }
     f->on_main([] {});
-    EXPECT_FALSE(pending_update_version());
+    EXPECT_EQ(pending_update_version(), recorded);
     EXPECT_TRUE(lines_with(f->effects(), "tray.menu").empty());
 }
 
@@ -167,32 +147,52 @@ TEST_F(UpdateFlow, TaskWithoutAnUpdateSaysItCouldNotFetch) {
     }
 }
 
+// Every refusal shows the failure notifications and opens the maker's site; the old program stays
+// as it was, nothing is left beside it, and the program lives on with its tray.
 TEST_F(UpdateFlow, TaskFailsOverToTheDownloadPage) {
     auto f = make_app();
-    const std::string installer = "MZ this is an installer";
-    standin_->put_file("/downloads/zuva.exe", installer);
+    const std::string program = old_program() + "\nZUVA 0.3.0\n";
+    const std::uint16_t other_machine =
+        updater::kBuildTarget.architecture == "x86_64" ? EM_AARCH64 : EM_X86_64;
+    Elf64_Ehdr header{};
+    std::memcpy(&header, program.data(), sizeof header);
+    header.e_machine = other_machine;
+    const std::string other_elf =
+        std::string(reinterpret_cast<const char*>(&header), sizeof header) + program.substr(sizeof header);
     struct Case {
         const char* name;
-        std::string url;
-        std::string signature;
+        std::string served;  // empty: 404
+        std::string signed_bytes;
+        bool other_key = false;
+        bool unwritable = false;
     };
     const Case cases[] = {
-        {"missing download", standin_->url("/downloads/missing.exe"), key_->sign(installer)},
-        {"another key", standin_->url("/downloads/zuva.exe"), other_key_->sign(installer)},
-        {"changed byte", standin_->url("/downloads/zuva.exe"), key_->sign(installer + "!")},
-        {"not an installer", standin_->url("/downloads/zuva.exe"), key_->sign(installer)},
+        {"a Windows installer under this build's key", "MZ this is an installer", "MZ this is an installer"},
+        {"a script", "#!/bin/sh\ntouch /tmp/zuva-pwned\n", "#!/bin/sh\ntouch /tmp/zuva-pwned\n"},
+        {"an ELF file of another machine", other_elf, other_elf},
+        {"a folder that is not writable", program, program, false, true},
+        {"a signature that does not match", program, program + "!"},
+        {"a signature by another key", program, program, true},
+        {"a missing download", "", program},
+        {"plain text", "plain text", "plain text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "not an installer") {
-            standin_->put_file("/downloads/zuva.exe", "plain text");
-            standin_->set_manifest(manifest("0.3.0", c.url, key_->sign("plain text")));
-        } else {
-            standin_->set_manifest(manifest("0.3.0", c.url, c.signature));
+        std::string url = standin_->url("/downloads/missing");
+        if (!c.served.empty()) {
+            standin_->put_file("/downloads/zuva-desktop", c.served);
+            url = standin_->url("/downloads/zuva-desktop");
         }
+        standin_->set_manifest(
+            manifest("0.3.0", url, (c.other_key ? other_key_ : key_)->sign(c.signed_bytes)));
         const auto notes_before = f->backend.notifications().size();
         const auto opened_before = f->backend.opened_urls().size();
-        run_update(*f->app);
+        {
+            std::optional<test::UnwritableFolder> locked;
+            if (c.unwritable)
+                locked.emplace(f->home.root() / "app");
+            run_update(*f->app);
+        }
         auto notes = f->backend.notifications();
         ASSERT_EQ(notes.size(), notes_before + 2);
         EXPECT_EQ(notes[notes_before].title, "ZUVA \u2014 updating");
@@ -202,23 +202,75 @@ TEST_F(UpdateFlow, TaskFailsOverToTheDownloadPage) {
         auto opened = f->backend.opened_urls();
         ASSERT_EQ(opened.size(), opened_before + 1);
         EXPECT_EQ(opened.back(), std::string(context::kMakerOrigin) + "/");
-        EXPECT_TRUE(f->backend.shell_executions().empty());
+        expect_old_program(*f);
     }
+    EXPECT_TRUE(f->backend.shell_executions().empty());
+    EXPECT_FALSE(has_line(f->effects(), "start-program"));
+    EXPECT_FALSE(has_line(f->effects(), "tray.remove-all"));
+    EXPECT_FALSE(f->backend.tray("zuva-tray")->removed);
 }
 
-TEST_F(UpdateFlow, AVerifiedInstallerIsStartedAndTheProcessEnds) {
+// The manifest lists a Windows installer and this build's program: the program is installed in
+// place of the old one, started with the old arguments, and the old process ends with 0.
+TEST_F(UpdateFlow, AVerifiedProgramReplacesTheOldOneAndStarts) {
     auto f = make_app();
-    const std::string installer = "MZ the real installer";
-    standin_->put_file("/downloads/zuva.exe", installer);
-    standin_->set_manifest(manifest("0.3.0", standin_->url("/downloads/zuva.exe"), key_->sign(installer)));
+    const std::vector<std::string> arguments = {"zuva-desktop", "--minimized", "x\" /qn INSTALLDIR=/evil",
+                                                "two words"};
+    f->backend.arguments = arguments;
+    const auto record = f->home.root() / "record.json";
+    ::setenv("ZUVA_RECORDER_OUT", record.c_str(), 1);
+    const std::string program = old_program() + "\nZUVA 0.3.0\n";
+    standin_->put_file("/downloads/zuva.exe", "MZ the Windows installer");
+    standin_->put_file("/downloads/zuva-desktop", program);
+    standin_->set_manifest(manifest("0.3.0", standin_->url("/downloads/zuva-desktop"), key_->sign(program)));
     f->backend.choose_menu_entry("update");
+    const bool ended = f->backend.wait_for(
+        [](const std::vector<std::string>& lines) { return has_line(lines, "exit code="); }, 20s);
+    ::unsetenv("ZUVA_RECORDER_OUT");
+    ASSERT_TRUE(ended) << "the process did not end; effects:\n" << ::testing::PrintToString(f->effects());
     EXPECT_EQ(f->loop_exit_code(), 0);
-    auto runs = f->backend.shell_executions();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_TRUE(runs[0].first.ends_with("/ZUVA-0.3.0-installer.exe")) << runs[0].first;
-    EXPECT_EQ(runs[0].second, "/P /R /UPDATE /ARGS");
-    EXPECT_EQ(read_file(runs[0].first), installer);
-    EXPECT_TRUE(has_line(f->effects(), "tray.remove-all"));  // the exit clean-up ran first
+
+    const auto installed = f->home.root() / "app" / "zuva-desktop";
+    EXPECT_EQ(read_file(installed), program);
+    EXPECT_EQ(::access(installed.c_str(), X_OK), 0);
+    EXPECT_EQ(standin_->requests().back().path, "/downloads/zuva-desktop")
+        << "the Windows installer is not fetched";
+    const auto effects = f->effects();
+    const auto start = std::find_if(effects.begin(), effects.end(), [](const std::string& line) {
+        return line.starts_with("start-program");
+    });
+    ASSERT_NE(start, effects.end());
+    EXPECT_EQ(*start, "start-program file=" + installed.string() +
+                          " argv=zuva-desktop|--minimized|x\" /qn INSTALLDIR=/evil|two words");
+    EXPECT_NE(std::find(start, effects.end(), "tray.remove-all"), effects.end())
+        << "the exit clean-up runs after the start";
+    EXPECT_TRUE(f->backend.shell_executions().empty());
+
+    // The new program really ran, with the arguments as they were and the same working folder.
+    ASSERT_TRUE(f->backend.wait_for(
+        [&](const std::vector<std::string>&) { return std::filesystem::exists(record); }));
+    const auto ran = nlohmann::json::parse(read_file(record));
+    EXPECT_EQ(ran.at("argv").get<std::vector<std::string>>(), arguments);
+    EXPECT_EQ(ran.at("cwd").get<std::string>(), std::filesystem::current_path().string());
+}
+
+// A program file that passes every check but cannot be started (its program headers are cut off):
+// the failure path runs from the old process, which keeps its tray, and the old program is back.
+TEST_F(UpdateFlow, AProgramThatCannotStartTakesTheFailurePath) {
+    auto f = make_app();
+    const std::string program = old_program().substr(0, sizeof(Elf64_Ehdr)) + std::string(16, '\xEE');
+    standin_->put_file("/downloads/zuva-desktop", program);
+    standin_->set_manifest(manifest("0.3.0", standin_->url("/downloads/zuva-desktop"), key_->sign(program)));
+    run_update(*f->app);
+    const auto notes = f->backend.notifications();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].title, "ZUVA \u2014 update failed");
+    EXPECT_EQ(f->backend.opened_urls(), std::vector<std::string>{std::string(context::kMakerOrigin) + "/"});
+    EXPECT_TRUE(has_line(f->effects(), "start-program"));
+    EXPECT_FALSE(f->backend.exit_code());
+    EXPECT_FALSE(f->backend.tray("zuva-tray")->removed);
+    EXPECT_FALSE(has_line(f->effects(), "tray.remove-all"));
+    expect_old_program(*f);
 }
 
 TEST_F(UpdateFlow, TwoStalledDownloadsLeaveAPageCallAnswered) {

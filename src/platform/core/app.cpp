@@ -122,6 +122,15 @@ void run_exit_cleanup(const ApplicationHandle& app) {
     for (auto& extension : state.extensions) extension->on_exit();
 }
 
+void hand_over_to_successor(const ApplicationHandle& app) {
+    for (auto& extension : app.state().extensions) extension->on_hand_over();
+}
+
+void take_back_from_successor(const ApplicationHandle& app) {
+    ApplicationHandle handle = app;
+    for (auto& extension : app.state().extensions) extension->on_hand_over_failed(handle);
+}
+
 void request_exit(const ApplicationHandle& app, int code) {
     run_exit_cleanup(app);
     auto& loop = backend_of(app).loop;

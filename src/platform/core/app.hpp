@@ -114,6 +114,10 @@ class Extension {
     }
     // Runs in the exit clean-up, main thread or not.
     virtual void on_exit() {}
+    // An updated program is about to start in this one's place: give up what it must take over.
+    virtual void on_hand_over() {}
+    // That program could not be started: take back what on_hand_over gave up.
+    virtual void on_hand_over_failed(ApplicationHandle& app) { (void)app; }
 };
 
 class Builder {
@@ -157,6 +161,10 @@ void request_exit(const ApplicationHandle& app, int code);
 [[noreturn]] void exit_process(const ApplicationHandle& app, int code);
 // The framework's exit clean-up: takes down tray icons and windows, tells the extensions.
 void run_exit_cleanup(const ApplicationHandle& app);
+// Before an updated program starts in this one's place: the extensions give up what it must take
+// over (the single-instance claim). When its start failed, they take it back.
+void hand_over_to_successor(const ApplicationHandle& app);
+void take_back_from_successor(const ApplicationHandle& app);
 
 // ---- threads and the asynchronous run time ----
 [[nodiscard]] Result<JoinHandle> spawn_app_thread(const ApplicationHandle& app,

@@ -110,10 +110,16 @@ class DesktopServices {
     virtual Status show_notification(const std::string& app_identifier,
                                      const NotificationRequest& request) = 0;
     virtual Status open_with_system_handler(const std::string& url) = 0;
-    // Starts `file` with the parameter text of a Windows-style command line; not waited for.
+    // Windows: the shell's execution of `file` with the parameter text of a command line; not
+    // waited for. A Linux build never asks for it (its updates go through start_program).
     virtual Status shell_execute(const std::string& file, const std::string& parameters) = 0;
     // Starts the program anew with the same arguments (after the exit clean-up ran).
     virtual Status relaunch_self() = 0;
+    // The program's own file with every link resolved: the file that an update replaces.
+    virtual Result<std::filesystem::path> program_file() = 0;
+    // Starts `file` with `argv` as its argument vector (argv[0] first; no command-line text in
+    // between) from this process's working folder; not waited for. An error when it cannot start.
+    virtual Status start_program(const std::filesystem::path& file, const std::vector<std::string>& argv) = 0;
     // Start on boot for the current user, named `name`, starting the program by its full path.
     virtual Status autostart_enable(const std::string& name) = 0;
     virtual Status autostart_disable(const std::string& name) = 0;

@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "platform/core/app_state.hpp"
 #include "platform/extensions/extensions.hpp"
 #include "platform/instance/instance.hpp"
@@ -12,21 +14,37 @@ class SingleInstanceExtension final : public Extension {
 
     std::string_view name() const override { return "single-instance"; }
 
-    Status setup(ApplicationHandle& app) override {
+    Status setup(ApplicationHandle& app) override { return claim(app, /*at_start=*/true); }
+
+    void on_exit() override { release(); }
+    // The updated program claims the instance itself as soon as it starts.
+    void on_hand_over() override { release(); }
+    void on_hand_over_failed(ApplicationHandle& app) override { (void)claim(app, /*at_start=*/false); }
+
+  private:
+    Status claim(ApplicationHandle& app, bool at_start) {
         auto& backend = backend_of(app);
-        auto claim = instance::claim_instance(app.config().identifier, backend.desktop.program_arguments());
+        auto arguments = backend.desktop.program_arguments();
+        // Taken back after a failed update, a hand-off would reach an instance that started in
+        // between: it gets no arguments, so that no link of this start is acted on twice.
+        if (!at_start && arguments.size() > 1)
+            arguments.resize(1);
+        auto claim = instance::claim_instance(app.config().identifier, arguments);
         if (!claim)
             return std::move(claim).error();
         switch (claim->kind) {
             case instance::Claim::Kind::HandedOff:
-                // The running instance has taken this launch over: nothing else is set up.
-                platform::end_process(backend.desktop, 0);
+                // The running instance has taken this launch over: nothing else is set up. Taken
+                // back after a failed update, another launch got in between and runs: this one
+                // goes on without the claim.
+                if (at_start)
+                    platform::end_process(backend.desktop, 0);
+                return {};
             case instance::Claim::Kind::Alone:
                 return {};
             case instance::Claim::Kind::Primary:
                 break;
         }
-        guard_ = std::move(claim->guard);
         auto poster = [&loop = backend.loop](std::function<void()> task) {
             return loop.post(std::move(task));
         };
@@ -35,13 +53,22 @@ class SingleInstanceExtension final : public Extension {
             if (callback)
                 callback(app, hand_off.arguments, hand_off.working_folder);
         };
+        std::lock_guard lock(mutex_);
+        guard_ = std::move(claim->guard);
         return guard_->start_listening(poster, handler);
     }
 
-    void on_exit() override { guard_.reset(); }
+    void release() {
+        std::unique_ptr<instance::InstanceGuard> guard;
+        {
+            std::lock_guard lock(mutex_);
+            guard = std::move(guard_);
+        }
+        guard.reset();  // stops the listener outside the lock
+    }
 
-  private:
     SecondInstanceCallback callback_;
+    std::mutex mutex_;  // guard_ is released from the update task's thread as well
     std::unique_ptr<instance::InstanceGuard> guard_;
 };
 

@@ -44,13 +44,18 @@ class UpdaterExtension final : public Extension {
     }
 };
 
-// Starting an installer: the exit clean-up, then the backend's shell execution.
+// Starting an installer or the new program: the exit clean-up, and the backend's ways of starting.
 class AppInstallerHost final : public updater::InstallerHost {
   public:
     explicit AppInstallerHost(ApplicationHandle app) : app_(std::move(app)) {}
     void before_exit() override { run_exit_cleanup(app_); }
-    void shell_execute(const std::string& file, const std::string& parameters) override {
-        (void)backend_of(app_).desktop.shell_execute(file, parameters);
+    Status shell_execute(const std::string& file, const std::string& parameters) override {
+        return backend_of(app_).desktop.shell_execute(file, parameters);
+    }
+    void release_instance() override { hand_over_to_successor(app_); }
+    void reclaim_instance() override { take_back_from_successor(app_); }
+    Status start_program(const std::filesystem::path& file, const std::vector<std::string>& argv) override {
+        return backend_of(app_).desktop.start_program(file, argv);
     }
 
   private:
@@ -78,9 +83,16 @@ Result<updater::Updater> get_updater(const ApplicationHandle& app) {
     config.pubkey = json["pubkey"].get<std::string>();
     config.current_version = app.package_info().version;
     config.app_name = app.package_info().name;
-    auto arguments = backend_of(app).desktop.program_arguments();
-    if (!arguments.empty())
+    auto& desktop = backend_of(app).desktop;
+    auto arguments = desktop.program_arguments();
+    if (!arguments.empty()) {
+        config.argv0 = arguments.front();
         config.program_args.assign(arguments.begin() + 1, arguments.end());
+    }
+    // The platform key and the kind of download follow the build's target (config.target's
+    // default), never a text read at run time. An unknown own file fails only the install.
+    if (auto own = desktop.program_file())
+        config.program_file = std::move(own).value();
     config.ca_file = std::string(kExtraCaFile);
     return updater::Updater(std::move(config));
 }
@@ -97,7 +109,7 @@ Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& 
     AppInstallerHost host(app);
     if (auto status = made->download_and_install(update, on_chunk, on_finish, host); !status)
         return status;
-    // The installer has been asked to start: the process ends here, whatever the shell reported.
+    // The installer has been asked to start, or the new program has started: the process ends here.
     platform::end_process(backend_of(app).desktop, 0);
 }
 

@@ -18,9 +18,23 @@ std::optional<std::string> decode_variant(std::string_view text, int variant) {
     return out;
 }
 
+// Only the standard alphabet and the "=" fill: libsodium itself reads some bytes outside the
+// alphabet (every byte from 0x80 up) as if they were "/", so every byte is judged first.
+bool only_alphabet(std::string_view text) {
+    for (const char c : text) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '+' && c != '/' && c != '=')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> decode_base64(std::string_view text, Padding padding) {
+    if (!only_alphabet(text))
+        return std::nullopt;
     if (auto padded = decode_variant(text, sodium_base64_VARIANT_ORIGINAL))
         return padded;
     if (padding == Padding::Optional)

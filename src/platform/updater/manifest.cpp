@@ -59,27 +59,30 @@ Result<Download> read_download(const json& object, std::string_view where) {
     return Download{parsed->href(), std::move(signature).value()};
 }
 
-Result<Download> select_download(const json& manifest) {
+Result<Download> select_download(const json& manifest, const std::vector<std::string>& keys) {
     const json* platforms = member(manifest, "platforms");
     if (platforms == nullptr)
         return read_download(manifest, "the manifest");
     if (!platforms->is_object())
         return make_error("manifest member \"platforms\" is not an object");
-    for (std::string_view key : kPlatformKeys) {
+    for (const std::string& key : keys) {
         const auto it = platforms->find(key);
         if (it == platforms->end())
             continue;
-        const std::string where = "platform entry \"" + std::string(key) + "\"";
+        const std::string where = "platform entry \"" + key + "\"";
         if (!it->is_object())
             return make_error(where + " is not an object");
         return read_download(*it, where);
     }
-    return make_error("the manifest has no platform entry for \"windows-x86_64-nsis\" or \"windows-x86_64\"");
+    std::string names;
+    for (const std::string& key : keys) names += (names.empty() ? "\"" : " or \"") + key + "\"";
+    return make_error("the manifest has no platform entry for " + names);
 }
 
 }  // namespace
 
-Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const semver::Version& current) {
+Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const semver::Version& current,
+                                                 const std::vector<std::string>& platform_keys) {
     // The manifest is not signed: bounded like any untrusted JSON before it is parsed.
     zuva::json::Bounds bounds;
     bounds.byte_order_mark_allowed = true;
@@ -113,7 +116,7 @@ Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const se
         return make_error("the manifest's \"pub_date\" is not an RFC 3339 date-time: " + **pub_date);
     }
 
-    auto download = select_download(manifest);
+    auto download = select_download(manifest, platform_keys);
     if (!download)
         return std::move(download).error();
 

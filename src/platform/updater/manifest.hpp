@@ -2,17 +2,15 @@
 // The update manifest: the JSON object that the update endpoint answers with, read by fixed rules.
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/result.hpp"
 #include "platform/semver/version.hpp"
 #include "platform/updater/update_info.hpp"
 
 namespace zuva::updater {
-
-// The platform entries looked up in "platforms", in this order: operating system, architecture and
-// the packaged program's installer kind, then the same without the installer kind.
-inline constexpr std::string_view kPlatformKeys[] = {"windows-x86_64-nsis", "windows-x86_64"};
 
 // Reads a manifest body and decides whether it offers a release newer than `current`.
 //
@@ -27,6 +25,7 @@ inline constexpr std::string_view kPlatformKeys[] = {"windows-x86_64-nsis", "win
 // Gives the release only when its version is greater than `current` by compare_versions; nothing
 // when it is equal or lower; an error when any rule above is broken.
 [[nodiscard]] Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body,
-                                                               const semver::Version& current);
+                                                               const semver::Version& current,
+                                                               const std::vector<std::string>& platform_keys);
 
 }  // namespace zuva::updater

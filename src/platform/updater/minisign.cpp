@@ -105,28 +105,16 @@ Result<SignatureFile> parse_signature(std::string_view base64_file) {
     return signature;
 }
 
-Status verify_signature(std::string_view data, const PublicKey& key, const SignatureFile& signature) {
-    if (!sodium_ready())
-        return make_error("the cryptography library could not be initialised");
+namespace {
+
+// The signature over `message` (the bytes, or their digest for the prehashed form), then the
+// trusted comment's signature.
+Status verify_signed_message(const unsigned char* message, std::size_t length, const PublicKey& key,
+                             const SignatureFile& signature) {
     if (signature.key_id != key.key_id)
         return make_error("the signature was made with another key");
-
-    int verified = -1;
-    if (signature.algorithm == SignatureAlgorithm::Prehashed) {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-        static_assert(crypto_generichash_BYTES_MAX == 64, "BLAKE2b-512");
-        if (crypto_generichash(digest.data(), digest.size(), bytes_of(data), data.size(), nullptr, 0) != 0) {
-            return make_error("the download could not be hashed");
-        }
-        verified = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                               key.key.data());
-    } else {
-        verified = crypto_sign_verify_detached(signature.signature.data(), bytes_of(data), data.size(),
-                                               key.key.data());
-    }
-    if (verified != 0)
+    if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()) != 0)
         return make_error("the signature does not match the download");
-
     // The trusted comment is bound to this signature: its own signature covers both.
     std::string signed_comment(signature.signature.begin(), signature.signature.end());
     signed_comment += signature.trusted_comment;
@@ -135,6 +123,60 @@ Status verify_signature(std::string_view data, const PublicKey& key, const Signa
         return make_error("the trusted comment's signature does not match");
     }
     return {};
+}
+
+}  // namespace
+
+Status verify_signature(std::string_view data, const PublicKey& key, const SignatureFile& signature) {
+    if (!sodium_ready())
+        return make_error("the cryptography library could not be initialised");
+    if (signature.algorithm == SignatureAlgorithm::Prehashed) {
+        std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+        static_assert(crypto_generichash_BYTES_MAX == 64, "BLAKE2b-512");
+        if (crypto_generichash(digest.data(), digest.size(), bytes_of(data), data.size(), nullptr, 0) != 0) {
+            return make_error("the download could not be hashed");
+        }
+        return verify_signed_message(digest.data(), digest.size(), key, signature);
+    }
+    return verify_signed_message(bytes_of(data), data.size(), key, signature);
+}
+
+static_assert(sizeof(crypto_generichash_state) <= 384, "the hash state fits its storage");
+
+StreamingVerification::StreamingVerification(PublicKey key, SignatureFile signature)
+    : key_(key), signature_(std::move(signature)) {
+    auto* state = reinterpret_cast<crypto_generichash_state*>(state_.data());
+    (void)crypto_generichash_init(state, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+Result<StreamingVerification> StreamingVerification::begin(std::string_view base64_public_key,
+                                                           std::string_view base64_signature) {
+    if (!sodium_ready())
+        return make_error("the cryptography library could not be initialised");
+    auto key = parse_public_key(base64_public_key);
+    if (!key)
+        return std::move(key).error();
+    auto signature = parse_signature(base64_signature);
+    if (!signature)
+        return std::move(signature).error();
+    return StreamingVerification(*key, std::move(signature).value());
+}
+
+void StreamingVerification::update(std::string_view chunk) {
+    if (signature_.algorithm != SignatureAlgorithm::Prehashed)
+        return;
+    auto* state = reinterpret_cast<crypto_generichash_state*>(state_.data());
+    (void)crypto_generichash_update(state, bytes_of(chunk), chunk.size());
+}
+
+Status StreamingVerification::finish(std::string_view whole) {
+    if (signature_.algorithm == SignatureAlgorithm::Legacy)
+        return verify_signed_message(bytes_of(whole), whole.size(), key_, signature_);
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+    auto* state = reinterpret_cast<crypto_generichash_state*>(state_.data());
+    if (crypto_generichash_final(state, digest.data(), digest.size()) != 0)
+        return make_error("the download could not be hashed");
+    return verify_signed_message(digest.data(), digest.size(), key_, signature_);
 }
 
 Status verify_minisign(std::string_view data, std::string_view base64_public_key,

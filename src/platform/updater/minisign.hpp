@@ -46,6 +46,28 @@ struct SignatureFile {
 [[nodiscard]] Status verify_signature(std::string_view data, const PublicKey& key,
                                       const SignatureFile& signature);
 
+// Verification of a download that arrives in chunks: the key and the signature are read first; a
+// prehashed signature is checked against the BLAKE2b-512 digest of the chunks, so the bytes need
+// not be kept; a legacy one signs the bytes themselves, which finish() is then given whole.
+class StreamingVerification {
+  public:
+    [[nodiscard]] static Result<StreamingVerification> begin(std::string_view base64_public_key,
+                                                             std::string_view base64_signature);
+
+    SignatureAlgorithm algorithm() const { return signature_.algorithm; }
+    void update(std::string_view chunk);
+    // `whole` is needed (and read) only for a legacy signature.
+    [[nodiscard]] Status finish(std::string_view whole = {});
+
+  private:
+    StreamingVerification(PublicKey key, SignatureFile signature);
+
+    PublicKey key_;
+    SignatureFile signature_;
+    // crypto_generichash_state, kept opaque here; 64-byte aligned as libsodium asks.
+    alignas(64) std::array<unsigned char, 384> state_{};
+};
+
 // The three steps above together, as the download is verified.
 [[nodiscard]] Status verify_minisign(std::string_view data, std::string_view base64_public_key,
                                      std::string_view base64_signature);

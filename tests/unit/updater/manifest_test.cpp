@@ -4,15 +4,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/updater/manifest.hpp"
 #include "platform/updater/rfc3339.hpp"
+#include "platform/updater/update_target.hpp"
 
 namespace zuva::updater {
 namespace {
 
 semver::Version running() {
     return semver::parse_version("0.2.1").value();
+}
+
+// The table below is the Windows build's: its keys are "windows-x86_64-nsis", "windows-x86_64".
+const std::vector<std::string>& windows_keys() {
+    static const std::vector<std::string> keys = platform_keys({TargetSystem::Windows, "x86_64"});
+    return keys;
 }
 
 constexpr const char* kNsisEntry =
@@ -45,7 +53,7 @@ class ManifestRules : public testing::TestWithParam<Case> {};
 
 TEST_P(ManifestRules, GiveTheSpecifiedOutcome) {
     const Case& c = GetParam();
-    const auto result = parse_manifest(c.body, running());
+    const auto result = parse_manifest(c.body, running(), windows_keys());
     switch (c.outcome) {
         case Case::Fails:
             EXPECT_FALSE(result.ok()) << c.body;
@@ -142,7 +150,7 @@ TEST(ManifestRules, KeepsTheReleaseData) {
     const auto result = parse_manifest(
         R"({"version": "v1.0.0-rc.1+b.5", "notes": "Fixes", "pub_date": "2024-02-29T23:59:60.123+05:30",
             "platforms": {"windows-x86_64-nsis": {"url": "https://dl.example/a.exe", "signature": "U0lH"}}})",
-        running());
+        running(), windows_keys());
     ASSERT_TRUE(result.ok()) << result.error().message;
     ASSERT_TRUE(result->has_value());
     const UpdateInfo& info = **result;
@@ -151,6 +159,52 @@ TEST(ManifestRules, KeepsTheReleaseData) {
     EXPECT_EQ(info.signature, "U0lH");
     EXPECT_EQ(info.notes, std::optional<std::string>("Fixes"));
     EXPECT_EQ(info.pub_date, std::optional<std::string>("2024-02-29T23:59:60.123+05:30"));
+}
+
+TEST(PlatformKeys, FollowTheTarget) {
+    EXPECT_EQ(windows_keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+    EXPECT_EQ(platform_keys({TargetSystem::Linux, "x86_64"}), std::vector<std::string>{"linux-x86_64"});
+    EXPECT_EQ(platform_keys({TargetSystem::Linux, "aarch64"}), std::vector<std::string>{"linux-aarch64"});
+#if defined(__linux__) && defined(__x86_64__)
+    EXPECT_EQ(platform_keys(kBuildTarget), std::vector<std::string>{"linux-x86_64"});
+#elif defined(__linux__) && defined(__aarch64__)
+    EXPECT_EQ(platform_keys(kBuildTarget), std::vector<std::string>{"linux-aarch64"});
+#endif
+}
+
+// A Linux build reads only its own entry: a manifest that also lists Windows installers never
+// hands it one.
+TEST(ManifestRules, ALinuxBuildTakesOnlyItsOwnEntry) {
+    const std::string both =
+        std::string(R"({"version": "0.3.0", "platforms": {)") + kNsisEntry + ", " + kPlainEntry +
+        R"(, "linux-x86_64": {"url": "https://dl.example/zuva", "signature": "sig-linux"},
+                                  "linux-aarch64": {"url": "https://dl.example/zuva-arm", "signature": "sig-arm"}}})";
+    struct Row {
+        const char* architecture;
+        std::string body;
+        const char* url;  // empty: the check fails
+    };
+    const Row rows[] = {
+        {"x86_64", both, "https://dl.example/zuva"},
+        {"aarch64", both, "https://dl.example/zuva-arm"},
+        {"x86_64", manifest_with(R"("version": "0.3.0")"), ""},  // Windows entries only
+        {"x86_64", R"({"version": "0.3.0", "url": "https://dl.example/top", "signature": "s"})",
+         "https://dl.example/top"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.architecture) + " " + row.body);
+        const auto result =
+            parse_manifest(row.body, running(), platform_keys({TargetSystem::Linux, row.architecture}));
+        if (*row.url == 0) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_NE(result.error().message.find("\"linux-x86_64\""), std::string::npos)
+                << result.error().message;
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        ASSERT_TRUE(result->has_value());
+        EXPECT_EQ((*result)->download_url, row.url);
+    }
 }
 
 struct DateCase {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/updater/base64.hpp"
@@ -198,6 +199,42 @@ TEST_F(Minisign, KeyFilesOfAnotherShapeAreRefused) {
         EXPECT_FALSE(parse_public_key(bad).ok()) << bad;
     }
     EXPECT_TRUE(parse_public_key(encode_base64(file)).ok());
+}
+
+// Every byte is checked against the alphabet before decoding: libsodium alone reads bytes from 0x80
+// up as "/", so "\xF2ww" would decode to ff 0c.
+TEST(Base64, OnlyTheAlphabetAndItsFillDecode) {
+    struct Case {
+        std::string text;
+        Padding padding;
+        std::optional<std::string> decoded;
+    };
+    const Case cases[] = {
+        {"/ww", Padding::Optional, "\xff\x0c"s},
+        {"/ww=", Padding::Required, "\xff\x0c"s},
+        {"\xF2ww", Padding::Optional, std::nullopt},
+        {"\xF2ww=", Padding::Required, std::nullopt},
+        {"\x80\x80\x80\x80", Padding::Optional, std::nullopt},
+        {"ww-_", Padding::Optional, std::nullopt},  // the URL alphabet is another one
+        {"ww\0="s, Padding::Optional, std::nullopt},
+        {"w w=", Padding::Optional, std::nullopt},
+        {"/ww", Padding::Required, std::nullopt},   // fill missing
+        {"=/ww", Padding::Optional, std::nullopt},  // fill in front
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(encode_base64(c.text));
+        EXPECT_EQ(decode_base64(c.text, c.padding), c.decoded);
+    }
+}
+
+// A signature whose Base64 holds a byte outside the alphabet is a verification failure, not a
+// different signature.
+TEST_F(Minisign, ABytePastTheAlphabetInTheSignatureFails) {
+    const std::string signature = key_->sign(data_, MinisignKey::Mode::Prehashed);
+    ASSERT_TRUE(verify_minisign(data_, key_->public_key_base64(), signature).ok());
+    std::string changed = signature;
+    changed[changed.find('/') != std::string::npos ? changed.find('/') : 0] = '\xF2';
+    EXPECT_FALSE(verify_minisign(data_, key_->public_key_base64(), changed).ok());
 }
 
 }  // namespace

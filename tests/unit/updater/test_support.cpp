@@ -1,11 +1,13 @@
 #include "test_support.hpp"
 
+#include <elf.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -41,10 +43,12 @@ ScopedTmpdir::~ScopedTmpdir() {
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     std::string bytes(std::filesystem::file_size(path), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     return bytes;
 }
 
@@ -164,6 +168,23 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
     std::string bytes = read_file(path);
     std::filesystem::remove(path);
     return bytes;
+}
+
+std::string elf_head(unsigned char elf_class, unsigned char data, std::uint16_t type, std::uint16_t machine) {
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = elf_class;
+    header.e_ident[EI_DATA] = data;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = type;
+    header.e_machine = machine;
+    header.e_version = EV_CURRENT;
+    header.e_entry = 0x1040;
+    header.e_phoff = sizeof header;
+    header.e_ehsize = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = 13;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
 }  // namespace zuva::updater::testing

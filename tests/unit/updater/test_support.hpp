@@ -2,13 +2,52 @@
 // Helpers of the updater's tests: temporary folders, files, Base64, the minisign tool, ZIP
 // archives.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/updater/installer_host.hpp"
+
 namespace zuva::updater::testing {
+
+// Records what the updater asks the platform to do, in order.
+struct RecordingHost : InstallerHost {
+    std::vector<std::string> calls;
+    std::string file;  // the shell's file, or the started program
+    std::string parameters;
+    std::vector<std::string> argv;
+    std::optional<std::string> start_failure;  // shell_execute and start_program fail with this
+    std::function<void(const std::filesystem::path&)> on_written;
+
+    void before_exit() override { calls.push_back("before_exit"); }
+    Status shell_execute(const std::string& f, const std::string& p) override {
+        calls.push_back("shell_execute");
+        file = f;
+        parameters = p;
+        if (start_failure)
+            return Error(*start_failure);
+        return {};
+    }
+    void release_instance() override { calls.push_back("release_instance"); }
+    void reclaim_instance() override { calls.push_back("reclaim_instance"); }
+    Status start_program(const std::filesystem::path& f, const std::vector<std::string>& a) override {
+        calls.push_back("start_program");
+        file = f.string();
+        argv = a;
+        if (start_failure)
+            return Error(*start_failure);
+        return {};
+    }
+    void new_program_written(const std::filesystem::path& new_file) override {
+        if (on_written)
+            on_written(new_file);
+    }
+};
 
 // A fresh folder under the system's temporary folder, removed with all it holds at the end.
 class TempFolder {
@@ -59,6 +98,9 @@ class MinisignKey {
   private:
     std::filesystem::path folder_;
 };
+
+// An ELF64 file header (64 bytes) with these fields, the rest as a linker writes it.
+std::string elf_head(unsigned char elf_class, unsigned char data, std::uint16_t type, std::uint16_t machine);
 
 // A ZIP archive made with libzip, each entry a (name, content) pair; entries whose name ends with
 // "/" are folders. `symlink_entries` become symbolic links pointing at their content.

@@ -21,18 +21,7 @@ using updater::testing::read_file;
 using updater::testing::ScopedTmpdir;
 using updater::testing::TempFolder;
 
-// Records what the updater asks the platform to do.
-struct RecordingHost : InstallerHost {
-    std::vector<std::string> calls;
-    std::string file;
-    std::string parameters;
-    void before_exit() override { calls.push_back("before_exit"); }
-    void shell_execute(const std::string& f, const std::string& p) override {
-        calls.push_back("shell_execute");
-        file = f;
-        parameters = p;
-    }
-};
+using updater::testing::RecordingHost;
 
 // One stand-in for the suite, reset before each test; HTTPS with its own test authority.
 class UpdaterHttp : public ::testing::Test {
@@ -70,6 +59,8 @@ class UpdaterHttp : public ::testing::Test {
         c.current_version = semver::parse_version("0.2.1").value();
         c.app_name = "ZUVA";
         c.ca_file = standin_->ca_file();
+        // These tests are the Windows build's: installers, started through the shell.
+        c.target = {TargetSystem::Windows, "x86_64"};
         return c;
     }
 
@@ -189,7 +180,7 @@ TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     EXPECT_EQ(received, program.size());
     EXPECT_EQ(total, std::optional<std::uint64_t>(program.size()));
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"before_exit", "shell_execute"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"release_instance", "shell_execute", "before_exit"}));
     EXPECT_EQ(std::filesystem::path(host.file).filename(), "ZUVA-0.3.0-installer.exe");
     EXPECT_EQ(read_file(host.file), program);
     EXPECT_EQ(host.parameters, R"(/P /R /UPDATE /ARGS --minimized "two words")");
@@ -197,6 +188,24 @@ TEST_F(UpdaterHttp, InstallsAVerifiedProgramAndStartsItWithItsParameters) {
     EXPECT_EQ(request.target, "/downloads/setup.exe");
     EXPECT_EQ(request.headers.at("accept"), "application/octet-stream");
     EXPECT_EQ(request.user_agent, "zuva-updater/0.2.1");
+}
+
+// An installer that the shell cannot start is a failure: the program lives on (no exit clean-up),
+// takes its claim back, and nothing is left in the temporary folder.
+TEST_F(UpdaterHttp, AnInstallerThatCannotStartFails) {
+    const std::string program = "MZ" + std::string(1000, 'x');
+    RecordingHost host;
+    host.start_failure = "The system cannot find the file specified.";
+    const Status installed =
+        Updater(config({}))
+            .download_and_install(release(put("/downloads/setup.exe", program),
+                                          key_->sign(program, MinisignKey::Mode::Prehashed)),
+                                  nullptr, nullptr, host);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().message, "The system cannot find the file specified.");
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"release_instance", "shell_execute", "reclaim_instance"}));
+    EXPECT_TRUE(list_folder(tmp_.path()).empty());
 }
 
 TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {

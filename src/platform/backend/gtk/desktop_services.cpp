@@ -13,7 +13,8 @@
 #include "platform/backend/gtk/glib_ptr.hpp"
 #include "platform/backend/gtk/main_thread.hpp"
 #include "platform/backend/gtk/xdg_autostart.hpp"
-#include "platform/updater/spawn_installer.hpp"
+#include "platform/updater/program_file.hpp"
+#include "platform/updater/spawn_program.hpp"
 
 extern char** environ;
 
@@ -79,7 +80,10 @@ Status GtkDesktopServices::open_with_system_handler(const std::string& url) {
 }
 
 Status GtkDesktopServices::shell_execute(const std::string& file, const std::string& parameters) {
-    return updater::spawn_installer(file, parameters);
+    // A Linux build installs the new program itself (start_program): no installer is started, and
+    // no argument is ever passed through a Windows command-line text.
+    (void)parameters;
+    return Error("installers are not started on Linux: " + file);
 }
 
 Status GtkDesktopServices::relaunch_self() {
@@ -94,6 +98,15 @@ Status GtkDesktopServices::relaunch_self() {
     if (rc != 0)
         return Error(std::string("cannot start the program anew: ") + std::strerror(rc));
     return {};
+}
+
+Result<std::filesystem::path> GtkDesktopServices::program_file() {
+    return updater::own_program_file();
+}
+
+Status GtkDesktopServices::start_program(const std::filesystem::path& file,
+                                         const std::vector<std::string>& argv) {
+    return updater::spawn_program(file, argv);
 }
 
 Status GtkDesktopServices::autostart_enable(const std::string& name) {

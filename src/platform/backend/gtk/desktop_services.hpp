@@ -22,6 +22,8 @@ class GtkDesktopServices final : public platform::DesktopServices {
     Status open_with_system_handler(const std::string& url) override;
     Status shell_execute(const std::string& file, const std::string& parameters) override;
     Status relaunch_self() override;
+    Result<std::filesystem::path> program_file() override;
+    Status start_program(const std::filesystem::path& file, const std::vector<std::string>& argv) override;
     Status autostart_enable(const std::string& name) override;
     Status autostart_disable(const std::string& name) override;
     Result<bool> autostart_is_enabled(const std::string& name) override;

@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "platform/core/navigation_report.hpp"
+#include "platform/updater/program_file.hpp"
+#include "platform/updater/spawn_program.hpp"
 
 namespace zuva::headless {
 
@@ -279,6 +281,8 @@ Status HeadlessBackend::set_tray_menu(TrayId id, const TrayMenu& menu) {
 }
 
 void HeadlessBackend::remove_all_trays() {
+    if (slow_tray_removal.count() > 0)
+        std::this_thread::sleep_for(slow_tray_removal);
     bool any = false;
     {
         std::lock_guard lock(mutex_);
@@ -345,6 +349,25 @@ Status HeadlessBackend::shell_execute(const std::string& file, const std::string
 Status HeadlessBackend::relaunch_self() {
     record("relaunch");
     return {};
+}
+
+Result<std::filesystem::path> HeadlessBackend::program_file() {
+    {
+        std::lock_guard lock(mutex_);
+        if (program_file_override)
+            return *program_file_override;
+    }
+    return updater::own_program_file();
+}
+
+Status HeadlessBackend::start_program(const std::filesystem::path& file,
+                                      const std::vector<std::string>& argv) {
+    std::string joined;
+    for (const std::string& arg : argv) joined += (joined.empty() ? "" : "|") + arg;
+    auto started = updater::spawn_program(file, argv);
+    record("start-program file=" + file.string() + " argv=" + joined +
+           (started ? std::string() : " failed=" + started.error().message));
+    return started;
 }
 
 Status HeadlessBackend::autostart_enable(const std::string& name) {

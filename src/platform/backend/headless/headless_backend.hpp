@@ -2,8 +2,10 @@
 // An in-memory backend: records every effect and lets tests (or the headless program's control
 // channel) drive every event. Effects are also offered as text lines to an optional sink.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +64,11 @@ class HeadlessBackend final : public platform::EventLoop,
     std::optional<std::string> fail_menu_entry_id;    // creating this entry fails
     std::optional<std::string> fail_extension_setup;  // this extension's setup fails
     std::vector<std::string> arguments{"zuva-desktop"};
+    // Taking the trays down takes this long: widens the exit clean-up, so that a test sees what is
+    // still held while it runs.
+    std::chrono::milliseconds slow_tray_removal{0};
+    // The file that an update replaces, instead of the running program's own.
+    std::optional<std::filesystem::path> program_file_override;
 
     // ---- EventLoop ----
     int run(std::function<void()> on_ready) override;
@@ -95,6 +102,9 @@ class HeadlessBackend final : public platform::EventLoop,
     Status open_with_system_handler(const std::string& url) override;
     Status shell_execute(const std::string& file, const std::string& parameters) override;
     Status relaunch_self() override;
+    Result<std::filesystem::path> program_file() override;
+    // Records the start, then really starts the program: an installed update must be seen to run.
+    Status start_program(const std::filesystem::path& file, const std::vector<std::string>& argv) override;
     Status autostart_enable(const std::string& name) override;
     Status autostart_disable(const std::string& name) override;
     Result<bool> autostart_is_enabled(const std::string& name) override;

@@ -1,0 +1,45 @@
+#include "platform/updater/program_download.hpp"
+
+#include <utility>
+
+#include "platform/updater/linux_program.hpp"
+#include "platform/updater/mapped_file.hpp"
+
+namespace zuva::updater {
+
+Result<ProgramDownload> ProgramDownload::begin(const std::filesystem::path& target,
+                                               std::string_view base64_public_key,
+                                               std::string_view base64_signature) {
+    auto verification = StreamingVerification::begin(base64_public_key, base64_signature);
+    if (!verification)
+        return std::move(verification).error();
+    auto file = ReplacementFile::create_beside(target);
+    if (!file)
+        return std::move(file).error();
+    return ProgramDownload(std::move(verification).value(), std::move(file).value());
+}
+
+Status ProgramDownload::take(std::string_view chunk) {
+    if (head_.size() < kProgramHeadBytes)
+        head_.append(chunk.substr(0, kProgramHeadBytes - head_.size()));
+    verification_.update(chunk);
+    return file_.write(chunk);
+}
+
+Status ProgramDownload::complete(std::string_view architecture) {
+    if (auto finished = file_.finish(); !finished)
+        return finished;
+    if (verification_.algorithm() == SignatureAlgorithm::Prehashed) {
+        if (auto verified = verification_.finish(); !verified)
+            return verified;
+    } else {
+        auto mapped = MappedFile::map(file_.fd());
+        if (!mapped)
+            return std::move(mapped).error();
+        if (auto verified = verification_.finish(mapped->bytes()); !verified)
+            return verified;
+    }
+    return check_linux_program(head_, architecture);
+}
+
+}  // namespace zuva::updater
