@@ -224,12 +224,20 @@ zuva::Result<std::string> canonicalize_pathname(std::string_view value) {
     std::string text = "https://dummy.invalid";
     if (!leading_slash)
         text += "/-";
-    for (char c : value) {
-        // With a state override, "?" and "#" do not end the path: they are encoded in it.
+    // The standard runs the parser on the value alone, in the path start state: nothing is stripped
+    // from its ends (tabs and newlines are still removed), and "?" and "#" do not end the path. The
+    // whole URL parser would strip trailing spaces and C0 controls, so those are encoded here as the
+    // path state encodes them.
+    std::size_t blank_tail = value.size();
+    while (blank_tail > 0 && static_cast<unsigned char>(value[blank_tail - 1]) <= 0x20) --blank_tail;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '?') {
             text += "%3F";
         } else if (c == '#') {
             text += "%23";
+        } else if (i >= blank_tail && c != '\t' && c != '\n' && c != '\r') {
+            detail::append_encoded(text, std::string_view(&c, 1), detail::kPathSet);
         } else {
             text.push_back(c);
         }
@@ -550,7 +558,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
 // ".", in the standard's expressions (flag "u", no "s"), is any code point but a line terminator.
 constexpr std::string_view kAnyButLineTerminator = "[^\\n\\r\\x{2028}\\x{2029}]";
 
-std::string quote(std::string_view text) { return re2::RE2::QuoteMeta(re2::StringPiece(text.data(), text.size())); }
+std::string quote(std::string_view text) {
+    return re2::RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
 
 std::string segment_wildcard_regexp(char delimiter) {
     // "[^]" (no delimiter) is any code point, line terminators too.
@@ -606,8 +616,8 @@ std::string generate_regexp(const std::vector<Part>& parts, Options options) {
             result += "(?:" + prefix + "(" + value + ")" + suffix + ")" + modifier;
             continue;
         }
-        result += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" + suffix +
-                  ")";
+        result += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" +
+                  suffix + ")";
         if (part.modifier == Modifier::kZeroOrMore)
             result += "?";
     }
