@@ -1,7 +1,6 @@
 #include "lib/shell/deep_links.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "lib/shell/deep_link_payload.hpp"
 #include "lib/shell/main_window.hpp"
 #include "platform/url/form_urlencoded.hpp"
 
@@ -39,22 +38,8 @@ void on_second_instance(const ApplicationHandle& app, const std::vector<std::str
 }
 
 void on_deep_link_event(const ApplicationHandle& app, const std::string& payload) {
-    // The JSON reader is strict: only JSON's own blanks around values, nothing after the array.
-    auto parsed = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return;
-    std::vector<url::ParsedUrl> links;
-    for (const auto& element : parsed) {
-        if (!element.is_string())
-            return;
-        auto link = url::parse_url(element.get_ref<const std::string&>());
-        if (!link)
-            return;
-        links.push_back(std::move(link).value());
-    }
-    if (links.empty())
-        return;
-    handle_deep_link(app, links.front());
+    if (auto link = deep_link_from_payload(payload))
+        handle_deep_link(app, *link);
 }
 
 void handle_deep_link(const ApplicationHandle& app, const url::ParsedUrl& link) {

@@ -1,0 +1,98 @@
+// libFuzzer target for URL Pattern: compile a pattern, require that its pattern strings compile again
+// to the same pattern, and match it against a URL and against a long text built from the input,
+// which must finish within a fixed time (matching is linear in the text).
+//
+// Input: the first byte picks the form, the rest up to the first line feed is the pattern, the rest
+// after it is the URL to match. Form 0 is a constructor string; the others put the pattern text into
+// one component of a dictionary (protocol "https", so that the pathname is a special one).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/url/url_pattern.hpp"
+
+namespace {
+
+using namespace zuva::url::pattern;
+
+[[noreturn]] void fail(const char* what, std::string_view first, std::string_view second) {
+    std::fprintf(stderr, "%s\nfirst:  %.*s\nsecond: %.*s\n", what, static_cast<int>(first.size()),
+                 first.data(), static_cast<int>(second.size()), second.data());
+    std::abort();
+}
+
+// Generous for a sanitizer build; a super-linear matcher takes seconds on the long text.
+constexpr auto kMatchBudget = std::chrono::milliseconds(500);
+constexpr std::size_t kLongTextBytes = 64 * 1024;
+
+void check_recompiles(const UrlPattern& pattern) {
+    Init again;
+    for (std::size_t c = 0; c < kComponentCount; ++c)
+        again[c] = pattern.component(static_cast<Component>(c)).pattern_string();
+    auto recompiled = compile(std::move(again));
+    if (!recompiled.ok())
+        fail("a pattern string does not compile again", recompiled.error().message, "");
+    for (std::size_t c = 0; c < kComponentCount; ++c) {
+        const auto& first = pattern.component(static_cast<Component>(c));
+        const auto& second = recompiled->component(static_cast<Component>(c));
+        if (first.pattern_string() != second.pattern_string())
+            fail("a pattern string compiled to another pattern string", first.pattern_string(),
+                 second.pattern_string());
+        if (first.regexp_string() != second.regexp_string())
+            fail("a pattern string compiled to another expression", first.regexp_string(),
+                 second.regexp_string());
+    }
+}
+
+void check_long_text(const ComponentPattern& component, std::string_view unit) {
+    if (unit.empty())
+        unit = "/";
+    std::string text;
+    text.reserve(kLongTextBytes + unit.size());
+    while (text.size() < kLongTextBytes) text += unit;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, std::optional<std::string>>> groups;
+    (void)component.match(text);
+    (void)component.match(text, &groups);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > kMatchBudget)
+        fail("matching a long text took too long", component.pattern_string(), unit);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t newline = input.find('\n');
+    const std::string_view text = input.substr(0, newline);
+    const std::string_view url =
+        newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+
+    const unsigned form = data[0] % (kComponentCount + 1);
+    zuva::Result<UrlPattern> pattern = zuva::Error("");
+    if (form == 0) {
+        auto init = parse_constructor_string(text);
+        if (!init.ok())
+            return 0;
+        pattern = compile(std::move(init).value());
+    } else {
+        Init init;
+        init[static_cast<std::size_t>(Component::kProtocol)] = "https";
+        init[form - 1] = std::string(text);
+        pattern = compile(std::move(init));
+    }
+    if (!pattern.ok())
+        return 0;
+    check_recompiles(pattern.value());
+    (void)pattern->exec(url);
+    const Component target = form == 0 ? Component::kPathname : static_cast<Component>(form - 1);
+    check_long_text(pattern->component(target), url);
+    return 0;
+}
