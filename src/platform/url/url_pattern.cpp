@@ -1,7 +1,8 @@
 // URL Pattern Standard: tokenizer, constructor-string parser, pattern parser and matcher.
-// Custom regular expressions ("(...)" groups) are tokenized, so that constructor strings holding them
-// split correctly, but compiling one is refused: no caller needs them, and a matcher for them would be
-// a regular-expression engine.
+// Each component is matched by the regular expression the standard generates for it, written in RE2's
+// syntax and run on RE2, which is linear in the text. Custom regular expressions ("(...)" groups) are
+// tokenized, so that constructor strings holding them split correctly, but compiling one is refused:
+// no caller needs them, and their syntax is JavaScript's, which RE2 only partly shares.
 
 #include "platform/url/url_pattern.hpp"
 
