@@ -71,7 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t newline = input.find('\n');
-    const std::string_view text = input.substr(0, newline);
+    // Canonicalising a fixed text removes tabs and newlines, which can join the tokens on either side
+    // ("*\t**" compiles as "*" then "**" but its pattern string "***" as "**" then "*"), as in the
+    // standard. They are removed first, so that the round trip checks everything else.
+    std::string text;
+    for (char c : input.substr(0, newline)) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            text.push_back(c);
+    }
     const std::string_view url =
         newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
@@ -85,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Init init;
         init[static_cast<std::size_t>(Component::kProtocol)] = "https";
-        init[form - 1] = std::string(text);
+        init[form - 1] = text;
         pattern = compile(std::move(init));
     }
     if (!pattern.ok())
