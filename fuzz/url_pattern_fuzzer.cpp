@@ -34,6 +34,11 @@ void check_recompiles(const UrlPattern& pattern) {
     Init again;
     for (std::size_t c = 0; c < kComponentCount; ++c)
         again[c] = pattern.component(static_cast<Component>(c)).pattern_string();
+    // Compiling an init strips one ":" after the protocol, one "?" before the search and one "#"
+    // before the hash; each pattern string gets its separator back, or "#/:a" would lose its "#".
+    again[static_cast<std::size_t>(Component::kProtocol)]->push_back(':');
+    again[static_cast<std::size_t>(Component::kSearch)]->insert(0, 1, '?');
+    again[static_cast<std::size_t>(Component::kHash)]->insert(0, 1, '#');
     auto recompiled = compile(std::move(again));
     if (!recompiled.ok())
         fail("a pattern string does not compile again", recompiled.error().message, "");
