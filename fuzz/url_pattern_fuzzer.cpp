@@ -6,6 +6,7 @@
 // after it is the URL to match. Form 0 is a constructor string; the others put the pattern text into
 // one component of a dictionary (protocol "https", so that the pathname is a special one).
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,13 @@ using namespace zuva::url::pattern;
     std::abort();
 }
 
-// Generous for a sanitizer build; a super-linear matcher takes seconds on the long text.
-constexpr auto kMatchBudget = std::chrono::milliseconds(500);
-constexpr std::size_t kLongTextBytes = 64 * 1024;
+// RE2's time with groups is linear in the text times the expression's size times the groups, so the
+// long text shrinks as those grow (down to 1 KB); the budget is generous for a sanitizer build, where
+// a super-linear matcher takes far longer on the same text.
+constexpr auto kMatchBudget = std::chrono::seconds(2);
+constexpr std::size_t kWork = std::size_t{1} << 23;
+constexpr std::size_t kLongTextMin = 1024;
+constexpr std::size_t kLongTextMax = 64 * 1024;
 
 void check_recompiles(const UrlPattern& pattern) {
     Init again;
@@ -54,12 +59,20 @@ void check_recompiles(const UrlPattern& pattern) {
     }
 }
 
+std::size_t groups_of(const ComponentPattern& component) {
+    std::size_t groups = 0;
+    for (const Part& part : component.parts()) groups += part.type == PartType::kFixedText ? 0 : 1;
+    return groups;
+}
+
 void check_long_text(const ComponentPattern& component, std::string_view unit) {
     if (unit.empty())
         unit = "/";
+    const std::size_t bytes = std::clamp(
+        kWork / (component.regexp_string().size() * (groups_of(component) + 1)), kLongTextMin, kLongTextMax);
     std::string text;
-    text.reserve(kLongTextBytes + unit.size());
-    while (text.size() < kLongTextBytes) text += unit;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes) text += unit;
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, std::optional<std::string>>> groups;
     (void)component.match(text);

@@ -318,6 +318,7 @@ class PatternParser {
     std::u32string pending_;
     std::size_t index_ = 0;
     unsigned next_numeric_name_ = 0;
+    std::size_t group_count_ = 0;
 };
 
 zuva::Status PatternParser::flush_pending() {
@@ -389,6 +390,9 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
     } else {
         part.name = std::to_string(next_numeric_name_++);
     }
+    // Bounded before the names are compared, which costs the square of the groups.
+    if (++group_count_ > kMaxGroups)
+        return Error("pattern has more than " + std::to_string(kMaxGroups) + " groups in one component");
     for (const Part& p : parts_) {
         if (p.type != PartType::kFixedText && p.name == part.name)
             return Error("duplicate group name in pattern");

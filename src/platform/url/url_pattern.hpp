@@ -33,6 +33,12 @@ enum class Component : std::uint8_t {
     kHash
 };
 inline constexpr std::size_t kComponentCount = 8;
+
+// The most groups (named groups and wildcards) one component may hold. Matching with groups costs
+// time linear in the text but growing with the square of the groups (each step carries every group's
+// bounds), so a pattern of thousands of groups would take seconds per kilobyte. Real patterns hold a
+// handful; the grants hold at most one.
+inline constexpr std::size_t kMaxGroups = 32;
 inline constexpr std::array<const char*, kComponentCount> kComponentNames = {
     "protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"};
 

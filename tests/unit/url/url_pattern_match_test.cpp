@@ -117,5 +117,28 @@ TEST(AdversarialShape, RepeatedGroupCapturesTheWholeRun) {
     EXPECT_EQ(groups[0].second, input.substr(1));
 }
 
+// Matching with groups costs time growing with the square of the groups, so one component holds at
+// most kMaxGroups of them.
+TEST(GroupBound, AComponentHoldsAtMostTheBoundOfGroups) {
+    auto pathname_of = [](std::size_t groups) {
+        std::string text;
+        for (std::size_t i = 0; i < groups; ++i) text += "/:g" + std::to_string(i);
+        Init init;
+        init[static_cast<std::size_t>(Component::kProtocol)] = "https";
+        init[static_cast<std::size_t>(Component::kPathname)] = text;
+        return compile(std::move(init));
+    };
+    auto largest = pathname_of(kMaxGroups);
+    ASSERT_TRUE(largest.ok()) << largest.error().message;
+    Groups groups;
+    EXPECT_TRUE(largest->component(Component::kPathname).match(repeat("/a", 2 * kMaxGroups), &groups));
+    EXPECT_EQ(groups.size(), kMaxGroups);
+    EXPECT_FALSE(pathname_of(kMaxGroups + 1).ok());
+    EXPECT_FALSE(
+        parse_constructor_string("https://example.com" + repeat("/*", 2 * (kMaxGroups + 1))).ok() &&
+        compile(parse_constructor_string("https://example.com" + repeat("/*", 2 * (kMaxGroups + 1))).value())
+            .ok());
+}
+
 }  // namespace
 }  // namespace zuva::url::pattern
