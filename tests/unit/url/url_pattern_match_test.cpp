@@ -134,10 +134,10 @@ TEST(GroupBound, AComponentHoldsAtMostTheBoundOfGroups) {
     EXPECT_TRUE(largest->component(Component::kPathname).match(repeat("/a", 2 * kMaxGroups), &groups));
     EXPECT_EQ(groups.size(), kMaxGroups);
     EXPECT_FALSE(pathname_of(kMaxGroups + 1).ok());
-    EXPECT_FALSE(
-        parse_constructor_string("https://example.com" + repeat("/*", 2 * (kMaxGroups + 1))).ok() &&
-        compile(parse_constructor_string("https://example.com" + repeat("/*", 2 * (kMaxGroups + 1))).value())
-            .ok());
+    // The same bound through a constructor string, as the grants are written.
+    auto wildcards = parse_constructor_string("https://example.com" + repeat("/*", 2 * (kMaxGroups + 1)));
+    ASSERT_TRUE(wildcards.ok()) << wildcards.error().message;
+    EXPECT_FALSE(compile(std::move(wildcards).value()).ok());
 }
 
 }  // namespace
