@@ -109,6 +109,7 @@ class UrlPattern {
 [[nodiscard]] zuva::Result<Init> parse_constructor_string(std::string_view input);
 
 // Process the init (type "pattern", no base URL), fill absent components with "*", and compile each.
+// Refuses custom regular expressions and a component of more than kMaxGroups groups.
 [[nodiscard]] zuva::Result<UrlPattern> compile(Init init);
 
 }  // namespace zuva::url::pattern
