@@ -35,7 +35,23 @@ constexpr std::size_t kWork = std::size_t{1} << 23;
 constexpr std::size_t kLongTextMin = 1024;
 constexpr std::size_t kLongTextMax = 64 * 1024;
 
+// A fixed text that canonicalises to nothing ("\t", or ".." in a path) stays an empty part, as in the
+// standard; its pattern string is then empty and can join the tokens on either side ("*\t**"
+// compiles as "*" then "**", its pattern string "***" as "**" then "*"). The round trip holds for
+// every other pattern.
+bool has_empty_fixed_part(const UrlPattern& pattern) {
+    for (std::size_t c = 0; c < kComponentCount; ++c) {
+        for (const Part& part : pattern.component(static_cast<Component>(c)).parts()) {
+            if (part.type == PartType::kFixedText && part.modifier == Modifier::kNone && part.value.empty())
+                return true;
+        }
+    }
+    return false;
+}
+
 void check_recompiles(const UrlPattern& pattern) {
+    if (has_empty_fixed_part(pattern))
+        return;
     Init again;
     for (std::size_t c = 0; c < kComponentCount; ++c)
         again[c] = pattern.component(static_cast<Component>(c)).pattern_string();
@@ -89,14 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t newline = input.find('\n');
-    // Canonicalising a fixed text removes tabs and newlines, which can join the tokens on either side
-    // ("*\t**" compiles as "*" then "**" but its pattern string "***" as "**" then "*"), as in the
-    // standard. They are removed first, so that the round trip checks everything else.
-    std::string text;
-    for (char c : input.substr(0, newline)) {
-        if (c != '\t' && c != '\n' && c != '\r')
-            text.push_back(c);
-    }
+    const std::string text(input.substr(0, newline));
     const std::string_view url =
         newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
