@@ -49,8 +49,16 @@ bool has_empty_fixed_part(const UrlPattern& pattern) {
     return false;
 }
 
-void check_recompiles(const UrlPattern& pattern) {
-    if (has_empty_fixed_part(pattern))
+// The default port is dropped by comparing the protocol's text as given with the special schemes,
+// as the standard does: "\0https" keeps port "443", while its pattern string "https" drops it.
+bool protocol_was_canonical(const UrlPattern& pattern, std::string protocol) {
+    if (!protocol.empty() && protocol.back() == ':')
+        protocol.pop_back();
+    return protocol == pattern.component(Component::kProtocol).pattern_string();
+}
+
+void check_recompiles(const UrlPattern& pattern, const std::string& protocol) {
+    if (has_empty_fixed_part(pattern) || !protocol_was_canonical(pattern, protocol))
         return;
     Init again;
     for (std::size_t c = 0; c < kComponentCount; ++c)
@@ -110,21 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
     const unsigned form = data[0] % (kComponentCount + 1);
-    zuva::Result<UrlPattern> pattern = zuva::Error("");
+    Init init;
     if (form == 0) {
-        auto init = parse_constructor_string(text);
-        if (!init.ok())
+        auto parsed = parse_constructor_string(text);
+        if (!parsed.ok())
             return 0;
-        pattern = compile(std::move(init).value());
+        init = std::move(parsed).value();
     } else {
-        Init init;
         init[static_cast<std::size_t>(Component::kProtocol)] = "https";
         init[form - 1] = text;
-        pattern = compile(std::move(init));
     }
+    const std::string protocol = init[static_cast<std::size_t>(Component::kProtocol)].value_or("*");
+    auto pattern = compile(std::move(init));
     if (!pattern.ok())
         return 0;
-    check_recompiles(pattern.value());
+    check_recompiles(pattern.value(), protocol);
     (void)pattern->exec(url);
     const Component target = form == 0 ? Component::kPathname : static_cast<Component>(form - 1);
     check_long_text(pattern->component(target), url);
