@@ -57,9 +57,17 @@ bool protocol_was_canonical(const UrlPattern& pattern, std::string protocol) {
     return protocol == pattern.component(Component::kProtocol).pattern_string();
 }
 
-void check_recompiles(const UrlPattern& pattern, const std::string& protocol) {
-    if (has_empty_fixed_part(pattern) || !protocol_was_canonical(pattern, protocol))
+// Whether a hostname is an IPv6 one is read from its text as given, as in the standard: "\\[" and
+// "{[" count, but their pattern string "[" does not, and fails as a domain.
+bool hostname_is_escaped_ipv6(const std::string& hostname) {
+    return hostname.size() >= 2 && (hostname[0] == '\\' || hostname[0] == '{') && hostname[1] == '[';
+}
+
+void check_recompiles(const UrlPattern& pattern, const std::string& protocol, const std::string& hostname) {
+    if (has_empty_fixed_part(pattern) || !protocol_was_canonical(pattern, protocol) ||
+        hostname_is_escaped_ipv6(hostname)) {
         return;
+    }
     Init again;
     for (std::size_t c = 0; c < kComponentCount; ++c)
         again[c] = pattern.component(static_cast<Component>(c)).pattern_string();
@@ -129,10 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         init[form - 1] = text;
     }
     const std::string protocol = init[static_cast<std::size_t>(Component::kProtocol)].value_or("*");
+    const std::string hostname = init[static_cast<std::size_t>(Component::kHostname)].value_or("*");
     auto pattern = compile(std::move(init));
     if (!pattern.ok())
         return 0;
-    check_recompiles(pattern.value(), protocol);
+    check_recompiles(pattern.value(), protocol, hostname);
     (void)pattern->exec(url);
     const Component target = form == 0 ? Component::kPathname : static_cast<Component>(form - 1);
     check_long_text(pattern->component(target), url);
