@@ -1,7 +1,7 @@
 #include "lib/shell/deep_links.hpp"
 
+#include "lib/shell/deep_link_payload.hpp"
 #include "lib/shell/main_window.hpp"
-#include "platform/json/bounded_json.hpp"
 #include "platform/url/form_urlencoded.hpp"
 
 namespace zuva {
@@ -38,23 +38,8 @@ void on_second_instance(const ApplicationHandle& app, const std::vector<std::str
 }
 
 void on_deep_link_event(const ApplicationHandle& app, const std::string& payload) {
-    // The reader is strict: only JSON's own blanks around values (no byte order mark), nothing
-    // after the array, and the payload within the bounds of any untrusted JSON.
-    auto parsed = json::parse_bounded(payload);
-    if (!parsed || !parsed->is_array())
-        return;
-    std::vector<url::ParsedUrl> links;
-    for (const auto& element : *parsed) {
-        if (!element.is_string())
-            return;
-        auto link = url::parse_url(element.get_ref<const std::string&>());
-        if (!link)
-            return;
-        links.push_back(std::move(link).value());
-    }
-    if (links.empty())
-        return;
-    handle_deep_link(app, links.front());
+    if (auto link = deep_link_from_payload(payload))
+        handle_deep_link(app, *link);
 }
 
 void handle_deep_link(const ApplicationHandle& app, const url::ParsedUrl& link) {

@@ -1,10 +1,12 @@
 // URL Pattern Standard: tokenizer, constructor-string parser, pattern parser and matcher.
-// Custom regular expressions ("(...)" groups) are tokenized, so that constructor strings holding them
-// split correctly, but compiling one is refused: no caller needs them, and a matcher for them would be
-// a regular-expression engine.
+// Each component is matched by the regular expression the standard generates for it, written in RE2's
+// syntax and run on RE2, which is linear in the text. Custom regular expressions ("(...)" groups) are
+// tokenized, so that constructor strings holding them split correctly, but compiling one is refused:
+// no caller needs them, and their syntax is JavaScript's, which RE2 only partly shares.
 
 #include "platform/url/url_pattern.hpp"
 
+#include <re2/re2.h>
 #include <unictype.h>
 
 #include <algorithm>
@@ -223,12 +225,20 @@ zuva::Result<std::string> canonicalize_pathname(std::string_view value) {
     std::string text = "https://dummy.invalid";
     if (!leading_slash)
         text += "/-";
-    for (char c : value) {
-        // With a state override, "?" and "#" do not end the path: they are encoded in it.
+    // The standard runs the parser on the value alone, in the path start state: nothing is stripped
+    // from its ends (tabs and newlines are still removed), and "?" and "#" do not end the path. The
+    // whole URL parser would strip trailing spaces and C0 controls, so those are encoded here as the
+    // path state encodes them.
+    std::size_t blank_tail = value.size();
+    while (blank_tail > 0 && static_cast<unsigned char>(value[blank_tail - 1]) <= 0x20) --blank_tail;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '?') {
             text += "%3F";
         } else if (c == '#') {
             text += "%23";
+        } else if (i >= blank_tail && c != '\t' && c != '\n' && c != '\r') {
+            detail::append_encoded(text, std::string_view(&c, 1), detail::kPathSet);
         } else {
             text.push_back(c);
         }
@@ -308,6 +318,7 @@ class PatternParser {
     std::u32string pending_;
     std::size_t index_ = 0;
     unsigned next_numeric_name_ = 0;
+    std::size_t group_count_ = 0;
 };
 
 zuva::Status PatternParser::flush_pending() {
@@ -379,6 +390,9 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
     } else {
         part.name = std::to_string(next_numeric_name_++);
     }
+    // Bounded before the names are compared, which costs the square of the groups.
+    if (++group_count_ > kMaxGroups)
+        return Error("pattern has more than " + std::to_string(kMaxGroups) + " groups in one component");
     for (const Part& p : parts_) {
         if (p.type != PartType::kFixedText && p.name == part.name)
             return Error("duplicate group name in pattern");
@@ -544,169 +558,89 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Options opti
     return result;
 }
 
-// ---- Matcher -----------------------------------------------------------------------------------
+// ---- Regular expression ------------------------------------------------------------------------
 
-// Walks the parts in the order a backtracking regular-expression engine tries the generated
-// expression: fixed text literally, "[^delimiter]+?" lazily, ".*" greedily, "?", "*" and "+" greedily.
-class Matcher {
-  public:
-    Matcher(const std::vector<Part>& parts, char delimiter, std::string_view input)
-        : parts_(parts), delimiter_(delimiter), in_(input), captures_(parts.size()) {
-        // With two or more wildcards, backtracking can retry the same (part, position) many times;
-        // remembering failures bounds the work to parts x length x length. The outcome from a state
-        // does not depend on the captures made before it, so a failure stays a failure.
-        const auto wildcards = std::count_if(parts.begin(), parts.end(),
-                                             [](const Part& p) { return p.type != PartType::kFixedText; });
-        if (wildcards >= 2) {
-            failed_match_.assign((parts.size() + 1) * (input.size() + 1), false);
-            failed_repeat_.assign((parts.size() + 1) * (input.size() + 1), false);
-        }
-    }
+// ".", in the standard's expressions (flag "u", no "s"), is any code point but a line terminator.
+constexpr std::string_view kAnyButLineTerminator = "[^\\n\\r\\x{2028}\\x{2029}]";
 
-    bool run() { return match(0, 0); }
-    const std::vector<std::optional<std::pair<std::size_t, std::size_t>>>& captures() const {
-        return captures_;
-    }
+std::string quote(std::string_view text) {
+    return re2::RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
 
-  private:
-    bool starts_with(std::size_t pos, std::string_view text) const {
-        return in_.size() - pos >= text.size() && in_.compare(pos, text.size(), text) == 0;
-    }
-    // The end of the run of non-delimiter characters from pos.
-    std::size_t segment_end(std::size_t pos) const {
-        if (delimiter_ == 0)
-            return in_.size();
-        const std::size_t d = in_.find(delimiter_, pos);
-        return d == std::string_view::npos ? in_.size() : d;
-    }
+std::string segment_wildcard_regexp(char delimiter) {
+    // "[^]" (no delimiter) is any code point, line terminators too.
+    if (delimiter == 0)
+        return "(?s:.)+?";
+    return "[^" + quote(std::string_view(&delimiter, 1)) + "]+?";
+}
 
-    // Tries the values of one wildcard from `start` in the engine's order; `then(end)` continues.
-    template <typename Then>
-    bool each_wildcard_end(const Part& part, std::size_t start, Then&& then) {
-        if (part.type == PartType::kSegmentWildcard) {
-            const std::size_t limit = segment_end(start);
-            for (std::size_t end = start + 1; end <= limit; ++end) {
-                if (then(end))
-                    return true;
-            }
-            return false;
-        }
-        for (std::size_t end = in_.size() + 1; end-- > start;) {
-            if (then(end))
-                return true;
-        }
-        return false;
-    }
-
-    bool literal_repeat(std::size_t i, std::size_t pos) {
-        const std::string& text = parts_[i].value;
-        if (!text.empty() && starts_with(pos, text) && literal_repeat(i, pos + text.size()))
-            return true;
-        return match(i + 1, pos);
-    }
-
-    // "(?:P((?:R)(?:S P (?:R))*)S)": matched P R (S P R)* up to `cur`, capture starting at `start`.
-    bool group_repeat(std::size_t i, std::size_t start, std::size_t cur) {
-        return remembered(failed_repeat_, i, cur, [&] { return group_repeat_once(i, start, cur); });
-    }
-
-    bool match(std::size_t i, std::size_t pos) {
-        return remembered(failed_match_, i, pos, [&] { return match_once(i, pos); });
-    }
-
-    template <typename Try>
-    bool remembered(std::vector<bool>& failed, std::size_t i, std::size_t pos, Try&& attempt) {
-        if (failed.empty())
-            return attempt();
-        const std::size_t key = i * (in_.size() + 1) + pos;
-        if (failed[key])
-            return false;
-        const bool ok = attempt();
-        if (!ok)
-            failed[key] = true;
-        return ok;
-    }
-
-    bool group_repeat_once(std::size_t i, std::size_t start, std::size_t cur) {
-        const Part& part = parts_[i];
-        if (starts_with(cur, part.suffix) && starts_with(cur + part.suffix.size(), part.prefix)) {
-            const std::size_t r = cur + part.suffix.size() + part.prefix.size();
-            // An iteration must consume something, or the engine stops repeating.
-            if (r > cur || part.type == PartType::kSegmentWildcard) {
-                if (each_wildcard_end(part, r,
-                                      [&](std::size_t e) { return e > cur && group_repeat(i, start, e); })) {
-                    return true;
-                }
-            }
-        }
-        if (!starts_with(cur, part.suffix))
-            return false;
-        captures_[i] = std::make_pair(start, cur);
-        return match(i + 1, cur + part.suffix.size());
-    }
-
-    bool match_once(std::size_t i, std::size_t pos) {
-        if (i == parts_.size())
-            return pos == in_.size();
-        const Part& part = parts_[i];
+// The standard's "generate a regular expression and name list", written in RE2's syntax. Every
+// non-fixed part opens exactly one capturing group, in part order.
+std::string generate_regexp(const std::vector<Part>& parts, Options options) {
+    std::string result = "^";
+    for (const Part& part : parts) {
+        const char* modifier = modifier_text(part.modifier);
         if (part.type == PartType::kFixedText) {
-            const std::string& text = part.value;
-            switch (part.modifier) {
-                case Modifier::kNone:
-                    return starts_with(pos, text) && match(i + 1, pos + text.size());
-                case Modifier::kOptional:
-                    return (starts_with(pos, text) && match(i + 1, pos + text.size())) || match(i + 1, pos);
-                case Modifier::kZeroOrMore:
-                    return literal_repeat(i, pos);
-                case Modifier::kOneOrMore:
-                    return starts_with(pos, text) && literal_repeat(i, pos + text.size());
-            }
-            return false;
-        }
-        const bool repeated = part.modifier == Modifier::kZeroOrMore || part.modifier == Modifier::kOneOrMore;
-        const bool may_skip = part.modifier == Modifier::kOptional || part.modifier == Modifier::kZeroOrMore;
-        bool matched = false;
-        if (starts_with(pos, part.prefix)) {
-            const std::size_t start = pos + part.prefix.size();
-            if (!repeated) {
-                matched = each_wildcard_end(part, start, [&](std::size_t end) {
-                    if (!starts_with(end, part.suffix))
-                        return false;
-                    captures_[i] = std::make_pair(start, end);
-                    return match(i + 1, end + part.suffix.size());
-                });
-            } else if (part.prefix.empty() && part.suffix.empty()) {
-                // "((?:R)*)" or "((?:R)+)": repeated chunks of R cover any run, longest first.
-                const std::size_t limit =
-                    part.type == PartType::kSegmentWildcard ? segment_end(start) : in_.size();
-                const std::size_t shortest = part.modifier == Modifier::kOneOrMore ? start + 1 : start;
-                for (std::size_t end = limit + 1; end-- > shortest;) {
-                    captures_[i] = std::make_pair(start, end);
-                    if (match(i + 1, end)) {
-                        matched = true;
-                        break;
-                    }
-                }
+            if (part.modifier == Modifier::kNone) {
+                result += quote(part.value);
             } else {
-                matched = each_wildcard_end(part, start,
-                                            [&](std::size_t end) { return group_repeat(i, start, end); });
+                result += "(?:" + quote(part.value) + ")" + modifier;
             }
+            continue;
         }
-        if (matched)
-            return true;
-        if (!may_skip)
-            return false;
-        captures_[i].reset();
-        return match(i + 1, pos);
+        std::string value;
+        switch (part.type) {
+            case PartType::kSegmentWildcard:
+                value = segment_wildcard_regexp(options.delimiter);
+                break;
+            case PartType::kFullWildcard:
+                value = std::string(kAnyButLineTerminator) + "*";
+                break;
+            default:
+                value = part.value;
+                break;
+        }
+        if (part.prefix.empty() && part.suffix.empty()) {
+            if (part.modifier == Modifier::kNone) {
+                result += "(" + value + ")";
+            } else if (part.modifier == Modifier::kOptional) {
+                // An iteration of "?" that matches nothing fails in the standard's engine, so "(.*)?"
+                // leaves its group without a value where RE2 would give "". "(.+)?" has both the
+                // standard's matches and its groups.
+                if (part.type == PartType::kFullWildcard)
+                    value = std::string(kAnyButLineTerminator) + "+";
+                result += "(" + value + ")?";
+            } else {
+                result += "((?:" + value + ")" + modifier + ")";
+            }
+            continue;
+        }
+        const std::string prefix = quote(part.prefix);
+        const std::string suffix = quote(part.suffix);
+        if (part.modifier == Modifier::kNone || part.modifier == Modifier::kOptional) {
+            result += "(?:" + prefix + "(" + value + ")" + suffix + ")" + modifier;
+            continue;
+        }
+        result += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" +
+                  suffix + ")";
+        if (part.modifier == Modifier::kZeroOrMore)
+            result += "?";
     }
+    result += "$";
+    return result;
+}
 
-    const std::vector<Part>& parts_;
-    char delimiter_;
-    std::string_view in_;
-    std::vector<std::optional<std::pair<std::size_t, std::size_t>>> captures_;
-    std::vector<bool> failed_match_;
-    std::vector<bool> failed_repeat_;
-};
+// "*" alone: any text without a line terminator. Only ASCII is decided here; the rest goes to RE2,
+// which also refuses text that is not UTF-8.
+std::optional<bool> ascii_matches_anything(std::string_view input) {
+    for (char c : input) {
+        if (c == '\n' || c == '\r')
+            return false;
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    }
+    return true;
+}
 
 bool is_special_scheme(std::string_view s) {
     return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
@@ -734,7 +668,23 @@ class Compiler {
         ComponentPattern component;
         component.parts_ = std::move(parts).value();
         component.pattern_string_ = generate_pattern_string(component.parts_, options);
-        component.delimiter_ = options.delimiter;
+        component.regexp_string_ = generate_regexp(component.parts_, options);
+        re2::RE2::Options re_options;
+        re_options.set_log_errors(false);
+        auto regexp = std::make_shared<const re2::RE2>(component.regexp_string_, re_options);
+        if (!regexp->ok())
+            return Error("pattern too complex or not a valid regular expression");
+        component.regexp_ = std::move(regexp);
+        const auto& p = component.parts_;
+        if (p.size() == 1 && p[0].type == PartType::kFullWildcard && p[0].modifier == Modifier::kNone &&
+            p[0].prefix.empty() && p[0].suffix.empty()) {
+            component.shape_ = ComponentPattern::Shape::kAnything;
+        } else if (std::all_of(p.begin(), p.end(), [](const Part& part) {
+                       return part.type == PartType::kFixedText && part.modifier == Modifier::kNone;
+                   })) {
+            component.shape_ = ComponentPattern::Shape::kExactly;
+            for (const Part& part : p) component.exact_ += part.value;
+        }
         return component;
     }
 };
@@ -744,23 +694,47 @@ bool ComponentPattern::has_regexp_groups() const noexcept {
                        [](const Part& p) { return p.type == PartType::kRegexp; });
 }
 
+bool ComponentPattern::match_without_groups(std::string_view input) const {
+    switch (shape_) {
+        case Shape::kExactly:
+            return input == exact_;
+        case Shape::kAnything:
+            if (auto ascii = ascii_matches_anything(input))
+                return *ascii;
+            break;
+        case Shape::kRegexp:
+            break;
+    }
+    return regexp_ != nullptr && re2::RE2::FullMatch(re2::StringPiece(input.data(), input.size()), *regexp_);
+}
+
 bool ComponentPattern::match(std::string_view input,
                              std::vector<std::pair<std::string, std::optional<std::string>>>* groups) const {
-    Matcher matcher(parts_, delimiter_, input);
-    if (!matcher.run())
+    if (groups == nullptr)
+        return match_without_groups(input);
+    if (regexp_ == nullptr)
         return false;
-    if (groups != nullptr) {
-        groups->clear();
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            if (parts_[i].type == PartType::kFixedText)
-                continue;
-            const auto& capture = matcher.captures()[i];
-            if (capture) {
-                groups->emplace_back(parts_[i].name, std::string(input.substr(
-                                                         capture->first, capture->second - capture->first)));
-            } else {
-                groups->emplace_back(parts_[i].name, std::nullopt);
-            }
+    // A group without a value comes back as a null piece, so the text must never be one itself.
+    if (input.data() == nullptr)
+        input = std::string_view("", 0);
+    const auto count = static_cast<std::size_t>(regexp_->NumberOfCapturingGroups());
+    std::vector<re2::StringPiece> pieces(count + 1);
+    if (!regexp_->Match(re2::StringPiece(input.data(), input.size()), 0, input.size(), re2::RE2::ANCHOR_BOTH,
+                        pieces.data(), static_cast<int>(pieces.size()))) {
+        return false;
+    }
+    groups->clear();
+    std::size_t group = 1;
+    for (const Part& part : parts_) {
+        if (part.type == PartType::kFixedText)
+            continue;
+        if (group >= pieces.size())
+            break;
+        const re2::StringPiece& piece = pieces[group++];
+        if (piece.data() != nullptr) {
+            groups->emplace_back(part.name, std::string(piece.data(), piece.size()));
+        } else {
+            groups->emplace_back(part.name, std::nullopt);
         }
     }
     return true;

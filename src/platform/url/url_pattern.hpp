@@ -1,12 +1,13 @@
 #pragma once
 // The URL Pattern Standard without custom regular expressions: the tokenizer, the constructor-string
 // parser, the pattern parser (named groups, wildcards, modifiers, {} groups), the encoding callbacks,
-// pattern-string generation, and a matcher that walks the part list with the same choices as the
-// standard's generated regular expression would make.
+// pattern-string generation, and matching by the standard's generated regular expression, run on RE2:
+// time linear in the input, no recursion per character, code points rather than bytes.
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 
 #include "platform/core/result.hpp"
 #include "platform/url/url.hpp"
+
+namespace re2 {
+class RE2;
+}
 
 namespace zuva::url::pattern {
 
@@ -28,6 +33,12 @@ enum class Component : std::uint8_t {
     kHash
 };
 inline constexpr std::size_t kComponentCount = 8;
+
+// The most groups (named groups and wildcards) one component may hold. Matching with groups costs
+// time linear in the text but growing with the square of the groups (each step carries every group's
+// bounds), so a pattern of thousands of groups would take seconds per kilobyte. Real patterns hold a
+// handful; the grants hold at most one.
+inline constexpr std::size_t kMaxGroups = 32;
 inline constexpr std::array<const char*, kComponentCount> kComponentNames = {
     "protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"};
 
@@ -46,7 +57,7 @@ struct Part {
     std::string suffix;
 };
 
-// One compiled component: its part list and the delimiter of its segment wildcard.
+// One compiled component: its part list, its pattern string and its regular expression.
 class ComponentPattern {
   public:
     const std::vector<Part>& parts() const noexcept { return parts_; }
@@ -55,12 +66,23 @@ class ComponentPattern {
     bool match(std::string_view input,
                std::vector<std::pair<std::string, std::optional<std::string>>>* groups = nullptr) const;
     bool has_regexp_groups() const noexcept;
+    // The regular expression, in RE2's syntax, that the component matches by.
+    const std::string& regexp_string() const noexcept { return regexp_string_; }
 
   private:
     friend class Compiler;
+    // Two shapes need no engine: the lone "*" and a text without wildcards or modifiers. The grant
+    // patterns are mostly these, and the permission check runs on every bridge call.
+    enum class Shape : std::uint8_t { kRegexp, kAnything, kExactly };
+    bool match_without_groups(std::string_view input) const;
+
     std::vector<Part> parts_;
     std::string pattern_string_;
-    char delimiter_ = 0;  // 0: no delimiter, every code point is in a segment
+    std::string regexp_string_;
+    Shape shape_ = Shape::kRegexp;
+    std::string exact_;  // the whole text for kExactly
+    // Shared, never changed after compiling (RE2 matches from many threads at once).
+    std::shared_ptr<const re2::RE2> regexp_;
 };
 
 struct ComponentResult {
@@ -87,6 +109,7 @@ class UrlPattern {
 [[nodiscard]] zuva::Result<Init> parse_constructor_string(std::string_view input);
 
 // Process the init (type "pattern", no base URL), fill absent components with "*", and compile each.
+// Refuses custom regular expressions and a component of more than kMaxGroups groups.
 [[nodiscard]] zuva::Result<UrlPattern> compile(Init init);
 
 }  // namespace zuva::url::pattern

@@ -1,4 +1,5 @@
-// urlpatterntestdata.json from web-platform-tests, over the subset this toolkit supports.
+// urlpatterntestdata.json from web-platform-tests, over the subset this toolkit supports, and our own
+// cases in zuva-urlpatterntestdata.json (same shape, every case inside the subset).
 //
 // The subset, decided per case by these rules alone:
 //   - the pattern is one constructor string, or one dictionary without "baseURL", and no options;
@@ -141,6 +142,20 @@ TEST(UrlPatternConformance, SupportedSubset) {
     }
     std::cout << "urlpatterntestdata.json: " << ran << " cases ran, " << passed << " passed, " << skipped
               << " outside the supported subset\n";
+    EXPECT_GT(ran, 0);
+}
+
+TEST(UrlPatternConformance, OurCases) {
+    const json cases = testing::load_wpt("zuva-urlpatterntestdata.json");
+    int ran = 0;
+    for (const auto& c : cases) {
+        if (!c.is_object())
+            continue;
+        ASSERT_TRUE(in_subset_inputs(c) && build(c).has_value())
+            << c.dump() << ": our cases must stay inside the supported subset";
+        ++ran;
+        run_case(c);
+    }
     EXPECT_GT(ran, 0);
 }
 
