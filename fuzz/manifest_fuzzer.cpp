@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/semver/version.hpp"
 #include "platform/updater/manifest.hpp"
+#include "platform/updater/update_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const zuva::semver::Version current = zuva::semver::parse_version("1.4.0").value();
     const std::string_view body(reinterpret_cast<const char*>(data), size);
-    auto release = zuva::updater::parse_manifest(body, current);
+    static const std::vector<std::string> keys = zuva::updater::platform_keys(zuva::updater::kBuildTarget);
+    auto release = zuva::updater::parse_manifest(body, current, keys);
     if (!release.ok() || !release.value())
         return 0;
     auto version = zuva::semver::parse_version((*release)->version);
