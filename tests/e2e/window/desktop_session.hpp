@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,20 +150,43 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The XDG runtime folder of a desktop. The program puts its single-instance socket there, and a
+// socket path must fit in sun_path (108 bytes): a folder deep in the build tree makes the program
+// fall back to its one folder per user in /tmp, which every other run on the machine shares, and
+// there another run's instance takes the launch over. So the folder is a short, private one in /tmp.
+class RuntimeFolder {
+  public:
+    RuntimeFolder() {
+        char pattern[] = "/tmp/zuva-e2e-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)  // made with mode 0700
+            throw std::runtime_error(std::string("cannot make a runtime folder: ") + std::strerror(errno));
+        path_ = pattern;
+    }
+    ~RuntimeFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
 class DesktopSession {
   public:
     explicit DesktopSession(const std::string& name) : folder_(fs::path(ZUVA_BINARY_DIR) / "e2e" / name) {
         fs::remove_all(folder_);
-        for (const char* sub : {"home", "config", "data", "cache", "runtime", "logs"})
+        for (const char* sub : {"home", "config", "data", "cache", "logs"})
             fs::create_directories(folder_ / sub);
-        fs::permissions(folder_ / "runtime", fs::perms::owner_all);
         base_env_ = {"PATH=/usr/local/bin:/usr/bin:/bin",
                      "LANG=C.UTF-8",
                      "HOME=" + (folder_ / "home").string(),
                      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                      "XDG_DATA_HOME=" + (folder_ / "data").string(),
                      "XDG_CACHE_HOME=" + (folder_ / "cache").string(),
-                     "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+                     "XDG_RUNTIME_DIR=" + runtime_.path().string()};
         install_browser();
 
         // The display: Xvfb picks a free number and writes it to descriptor 3 once it takes clients.
@@ -315,6 +340,7 @@ class DesktopSession {
     }
 
     fs::path folder_;
+    RuntimeFolder runtime_;
     std::vector<std::string> base_env_;
     std::string display_;
     mutable int runs_ = 0;
