@@ -149,8 +149,13 @@ class ProgramDesktop(unittest.TestCase):
     def check_running(self):
         code = self.program.proc.poll()
         if code is not None:
-            raise AssertionError(f"zuva-desktop ended with {code} before its tray registered "
+            raise AssertionError(f"zuva-desktop ended with {code} "
                                  "(a launch handed over to another instance ends with 0)")
+
+    def wait_for_page_request(self):
+        """Waits until the main window, shown or not, has asked the stand-in for its page: the
+        program is through its start, and a window it were to show at start would be up."""
+        self.wait_until(lambda: self.check_running() or "/" in self.standin.paths_requested())
 
     def visible_windows(self):
         return self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.program.proc.pid))
@@ -216,7 +221,9 @@ class ProgramTrayTest(ProgramDesktop):
 
     def test_activate_shows_the_main_window(self):
         self.start(start_minimised=True)
-        time.sleep(1.0)  # the window is created hidden and stays so
+        # The window is created hidden and stays so while its page loads.
+        self.wait_for_page_request()
+        self.item()  # a round trip through the program's main loop, where a window would be shown
         self.assertEqual(self.visible_windows(), [])
         self.host.call(self.bus, self.path, ITEM, "Activate", "(ii)", (5, 5))
         self.wait_until(self.visible_windows)
@@ -250,12 +257,12 @@ class ProgramXembedTest(ProgramDesktop):
     def test_icon_in_the_tray_left_click_shows_the_window_right_click_opens_the_menu(self):
         self.start(start_minimised=True, registers=False)
         # Hidden at start, the main window leaves the icon as the program's only visible window.
-        icon = self.wait_until(self.visible_windows)[0]
+        icon = self.wait_until(lambda: self.check_running() or self.visible_windows())[0]
         tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
         self.assertIn(f"0x{int(icon):x} \"ZUVA\"", tree[tree.index('"panel": ("panel" "trayer")'):])
         self.x("import", "-window", "root", "-crop", "120x32+0+968", "+repage",
                os.path.join(tray_env.output_dir(), "program-tray-xembed.png"))
-        time.sleep(1.0)
+        self.wait_for_page_request()
         self.assertEqual(self.visible_windows(), [icon])
 
         self.x("xdotool", "mousemove", "--window", icon, "16", "15", "click", "1")
