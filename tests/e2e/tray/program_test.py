@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import sys
+import tempfile
 import time
 import unittest
 import urllib.request
@@ -102,9 +103,15 @@ class ProgramDesktop(unittest.TestCase):
         home = os.path.join(self.folder, self.id().rsplit(".", 1)[-1])
         self.env = dict(self.desktop.env)
         for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
-                          ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")]:
+                          ("XDG_CACHE_HOME", "cache")]:
             self.env[name] = os.path.join(home, sub)
             os.makedirs(self.env[name], mode=0o700, exist_ok=True)
+        # The runtime folder holds the program's single-instance socket, whose path must fit in 108
+        # bytes. One under the build folder is too deep: the program would fall back to its folder
+        # per user in /tmp, which every other run on the machine shares, and another run's instance
+        # would take the launch over (and show its own window). A short private folder instead.
+        self.env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="zuva-e2e-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.env["XDG_RUNTIME_DIR"], True)
         self.watcher = None
         if self.with_watcher:
             self.watcher = tray_env.LineProcess([sys.executable, os.path.join(tray_env.HERE, "sni_watcher.py")],
@@ -136,9 +143,20 @@ class ProgramDesktop(unittest.TestCase):
         self.program = tray_env.LineProcess([os.environ["ZUVA_DESKTOP"]], tray_env.ours(self.env),
                                             name="zuva-desktop")
         if registers:
-            found = self.watcher.expect(r"registered (\S+) (\S+) (\S+) (\S+)", timeout=30)
+            found = self.watcher.expect(r"registered (\S+) (\S+) (\S+) (\S+)", timeout=30,
+                                        pump=self.check_running)
             self.bus, self.path = found.group(3), found.group(4)
 
+    def check_running(self):
+        code = self.program.proc.poll()
+        if code is not None:
+            raise AssertionError(f"zuva-desktop ended with {code} "
+                                 "(a launch handed over to another instance ends with 0)")
+
+    def wait_for_page_request(self):
+        """Waits until the main window, shown or not, has asked the stand-in for its page: the
+        program is through its start, and a window it were to show at start would be up."""
+        self.wait_until(lambda: self.check_running() or "/" in self.standin.paths_requested())
 
     def visible_windows(self):
         return self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.program.proc.pid))
@@ -175,27 +193,38 @@ class ProgramTrayTest(ProgramDesktop):
         self.assertEqual(props["ToolTip"][2], "ZUVA \u2014 watching for your matches")
         self.assertEqual(props["Id"], "app.korvane.desktop")
         self.assertEqual(props["Title"], "ZUVA")
+
+        # The program's first answer from the service (gray too) may still be on its way and bring
+        # its own change signals: the first change is waited for in the properties, and the signals
+        # are taken on the second, when no earlier answer can be pending.
+        self.standin.control("POST", "/control/tray-state?state=green")
+
+        def green():
+            found = self.item()
+            return found if close_to(solid_tint(found["IconPixmap"]), GREEN) else None
+
+        props = self.wait_until(green)
+        self.assertEqual(props["ToolTip"][2], "ZUVA \u2014 match on")
+
         new_icon = self.host.subscribe(self.bus, ITEM, "NewIcon")
         new_tooltip = self.host.subscribe(self.bus, ITEM, "NewToolTip")
         layout_updated = self.host.subscribe(self.bus, MENU, "LayoutUpdated")
-
-        self.standin.control("POST", "/control/tray-state?state=green")
+        self.standin.control("POST", "/control/tray-state?state=yellow")
         self.host.wait_for(new_icon, timeout=15)
         self.host.wait_for(new_tooltip, timeout=5)
         self.host.wait_for(layout_updated, timeout=5)
         props = self.item()
-        self.assertTrue(close_to(solid_tint(props["IconPixmap"]), GREEN), solid_tint(props["IconPixmap"]))
-        self.assertEqual(props["ToolTip"][2], "ZUVA \u2014 match on")
-
-        self.standin.control("POST", "/control/tray-state?state=yellow")
-        self.wait_until(lambda: self.item()["ToolTip"][2] == "ZUVA \u2014 open wager pending")
+        self.assertFalse(close_to(solid_tint(props["IconPixmap"]), GREEN), solid_tint(props["IconPixmap"]))
+        self.assertEqual(props["ToolTip"][2], "ZUVA \u2014 open wager pending")
         labels = [p.get("label") for _, p in layout_entries(self.layout())]
         self.assertIn("Cancel open wager", labels)
         self.assertEqual(labels.index("Cancel open wager"), 10)
 
     def test_activate_shows_the_main_window(self):
         self.start(start_minimised=True)
-        time.sleep(1.0)  # the window is created hidden and stays so
+        # The window is created hidden and stays so while its page loads.
+        self.wait_for_page_request()
+        self.item()  # a round trip through the program's main loop, where a window would be shown
         self.assertEqual(self.visible_windows(), [])
         self.host.call(self.bus, self.path, ITEM, "Activate", "(ii)", (5, 5))
         self.wait_until(self.visible_windows)
@@ -246,12 +275,12 @@ class ProgramXembedTest(ProgramDesktop):
     def test_icon_in_the_tray_left_click_shows_the_window_right_click_opens_the_menu(self):
         self.start(start_minimised=True, registers=False)
         # Hidden at start, the main window leaves the icon as the program's only visible window.
-        icon = self.wait_until(self.visible_windows)[0]
+        icon = self.wait_until(lambda: self.check_running() or self.visible_windows())[0]
         tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
         self.assertIn(f"0x{int(icon):x} \"ZUVA\"", tree[tree.index('"panel": ("panel" "trayer")'):])
         self.x("import", "-window", "root", "-crop", "120x32+0+968", "+repage",
                os.path.join(tray_env.output_dir(), "program-tray-xembed.png"))
-        time.sleep(1.0)
+        self.wait_for_page_request()
         self.assertEqual(self.visible_windows(), [icon])
 
         self.x("xdotool", "mousemove", "--window", icon, "16", "15", "click", "1")

@@ -191,6 +191,17 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.driver.expect("removed")
         self.watcher.expect(f"unregistered {self.service} /StatusNotifierItem")
 
+    def test_quit_that_ends_the_process_still_answers_the_click(self):
+        # A program ends right after its Quit entry takes the icon down; the host's click gets its
+        # answer all the same, not "recipient disconnected without replying".
+        self.driver.send("end-on-quit")
+        self.driver.expect("ok end-on-quit")
+        _, layout = self.layout()
+        self.click(number_of(layout, "Quit"))
+        self.driver.expect("removed")
+        self.assertEqual(self.driver.proc.wait(timeout=10), 0)
+        self.watcher.expect(f"unregistered {self.service} /StatusNotifierItem")
+
     def test_disabled_entries_separators_and_other_events_make_no_choice(self):
         _, layout = self.layout()
         separator = next(n for n, p in layout_entries(layout) if p.get("type") == "separator")

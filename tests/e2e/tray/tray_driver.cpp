@@ -6,6 +6,8 @@
 //   tooltip <text>                          -> "ok tooltip" / "error tooltip <why>"
 //   menu <colour> <autostart 0|1> <start-minimised 0|1> [<pending version>]  -> "ok menu" / ...
 //   remove                                  -> "ok remove"
+//   end-on-quit                             -> "ok end-on-quit"; choosing "quit" then also ends
+//                                              the process at once, as soon as the icon is removed
 //   exit                                    -> the program ends with 0
 //
 //   "ready" once the icon exists, "pointer <kind> <button> <state> <x> <y>" for each pointer event,
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -133,6 +136,7 @@ struct Driver {
     zuva::platform::TrayId tray = 0;
     GMainLoop* loop = nullptr;
     std::string pending_input;
+    bool end_on_quit = false;
 
     void run_command(const std::string& line) {
         std::istringstream words(line);
@@ -154,6 +158,8 @@ struct Driver {
                 trays->set_tray_menu(tray, menu_for(colour, autostart != 0, start_minimised != 0, pending));
         } else if (command == "remove") {
             trays->remove_all_trays();
+        } else if (command == "end-on-quit") {
+            end_on_quit = true;
         } else if (command == "exit") {
             g_main_loop_quit(loop);
             return;
@@ -207,6 +213,9 @@ int main(int argc, char** argv) {
         if (id == "quit") {
             driver.trays->remove_all_trays();
             say("removed");
+            // Nothing of the main loop runs any more: what the icon owes the bus must be out by now.
+            if (driver.end_on_quit)
+                std::_Exit(0);
         }
     };
     callbacks.on_pointer = [](const zuva::platform::TrayPointerEvent& event) {

@@ -150,6 +150,30 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The XDG runtime folder of a desktop. The program puts its single-instance socket there, and a
+// socket path must fit in sun_path (108 bytes): a folder deep in the build tree makes the program
+// fall back to its one folder per user in /tmp, which every other run on the machine shares, and
+// there another run's instance takes the launch over. So the folder is a short, private one in /tmp.
+class RuntimeFolder {
+  public:
+    RuntimeFolder() {
+        char pattern[] = "/tmp/zuva-e2e-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)  // made with mode 0700
+            throw std::runtime_error(std::string("cannot make a runtime folder: ") + std::strerror(errno));
+        path_ = pattern;
+    }
+    ~RuntimeFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
 class DesktopSession {
   public:
     explicit DesktopSession(const std::string& name) : folder_(fs::path(ZUVA_BINARY_DIR) / "e2e" / name) {
@@ -162,7 +186,7 @@ class DesktopSession {
                      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                      "XDG_DATA_HOME=" + (folder_ / "data").string(),
                      "XDG_CACHE_HOME=" + (folder_ / "cache").string(),
-                     "XDG_RUNTIME_DIR=" + runtime_.path.string()};
+                     "XDG_RUNTIME_DIR=" + runtime_.path().string()};
         install_browser();
 
         // The display: Xvfb picks a free number and writes it to descriptor 3 once it takes clients.
@@ -323,26 +347,6 @@ class DesktopSession {
                        " %u\nMimeType=" + mime_types + "\nNoDisplay=true\n");
         write_file(folder_ / "config" / "mimeapps.list", defaults);
     }
-
-    // The runtime folder lives under /tmp: below the build folder, a long test name would make the
-    // program's instance socket path too long for a socket address, and the program would fall
-    // back to one folder that every test (and every other test run on the machine) shares.
-    struct RuntimeFolder {
-        RuntimeFolder() {
-            std::string pattern = "/tmp/zuva-e2e-XXXXXX";
-            if (::mkdtemp(pattern.data()) == nullptr)
-                throw std::runtime_error(std::string("cannot make a runtime folder: ") +
-                                         std::strerror(errno));
-            path = pattern;  // mkdtemp makes it 0700, as a runtime folder must be
-        }
-        ~RuntimeFolder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-        RuntimeFolder(const RuntimeFolder&) = delete;
-        RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-        fs::path path;
-    };
 
     fs::path folder_;
     // Declared before the processes, so that it goes after them.

@@ -139,20 +139,15 @@ SniItem::~SniItem() {
         if (menu_registration_ != 0)
             g_dbus_connection_unregister_object(connection_.get(), menu_registration_);
         // Closing our own connection releases the bus name; the watcher then drops the item. The
-        // messages already queued go out first: the item may be removed from inside a method call
-        // whose reply is still waiting. The flush holds its own reference to the connection.
-        g_dbus_connection_flush(connection_.get(), nullptr, close_after_flush,
-                                g_object_ref(connection_.get()));
+        // messages already queued go out first, and at once: the item may be removed from inside a
+        // method call whose reply is still waiting (the menu's Quit), and the program may end right
+        // after, before its main loop runs again. The flush only waits for the bus to take them.
+        GError* raw = nullptr;
+        if (!g_dbus_connection_flush_sync(connection_.get(), nullptr, &raw))
+            ErrorPtr ignored(raw);
+        // The close holds its own reference to the connection until it is done.
+        g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
     }
-}
-
-void SniItem::close_after_flush(GObject* source, GAsyncResult* result, gpointer connection) noexcept {
-    ErrorPtr ignored;
-    GError* raw = nullptr;
-    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, &raw);
-    ignored.reset(raw);
-    ObjectPtr<GDBusConnection> owned(static_cast<GDBusConnection*>(connection));
-    g_dbus_connection_close(owned.get(), nullptr, nullptr, nullptr);
 }
 
 Status SniItem::connect() {

@@ -81,7 +81,6 @@ class SniItem {
     static void on_watcher_appeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
                                     gpointer self) noexcept;
     static void on_watcher_vanished(GDBusConnection* connection, const gchar* name, gpointer self) noexcept;
-    static void close_after_flush(GObject* source, GAsyncResult* result, gpointer connection) noexcept;
     static void on_registered_reply(GObject* source, GAsyncResult* result, gpointer self) noexcept;
 
     SniItemSettings settings_;
