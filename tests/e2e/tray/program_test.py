@@ -47,19 +47,14 @@ class Standin:
         argv = [sys.executable, os.path.join(source, "tools", "standin"), "--cert-dir",
                 os.environ["ZUVA_STANDIN_CERT_DIR"], "--port", os.environ["ZUVA_STANDIN_PORT"],
                 "--ports-file", ports_file, "--exit-with-parent"]
-        # The program is built for one fixed port; another suite's stand-in may still be letting go
-        # of it (ctest's resource lock keeps suites of ours from holding it at the same time).
-        deadline = time.monotonic() + 20
-        while True:
-            self.process = tray_env.LineProcess(argv, env, name="standin")
-            try:
-                self.process.expect(r"standin ready .*", timeout=30)
-                break
-            except AssertionError:
-                self.process.stop()
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1)
+        # The program is built for one fixed port; the test runs on a loopback of its own, so the
+        # port is free. If it is not, the stand-in's last line names the port and its holder.
+        self.process = tray_env.LineProcess(argv, env, name="standin")
+        try:
+            self.process.expect(r"standin ready .*", timeout=30)
+        except AssertionError as error:
+            with open(os.path.join(tray_env.output_dir(), "standin.stderr.log")) as log:
+                raise AssertionError(f"{error}; its standard error ends: {log.read()[-2000:]}") from None
         with open(ports_file) as f:
             self.control_port = json.load(f)["ports"]["control"]
 
@@ -86,7 +81,7 @@ class ProgramDesktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("ZUVA_DESKTOP"):
-            raise unittest.SkipTest("needs the zuva-desktop program built for the stand-in")
+            raise AssertionError("ZUVA_DESKTOP is not set: ctest gives it the program built for the stand-in")
         cls.folder = os.path.join(tray_env.output_dir(), "program-" + cls.__name__)
         shutil.rmtree(cls.folder, ignore_errors=True)
         os.makedirs(cls.folder)
