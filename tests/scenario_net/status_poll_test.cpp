@@ -33,7 +33,8 @@ class StatusPoll : public ::testing::Test {
     }
     void SetUp() override {
         if (!standin_)
-            GTEST_FAIL() << "the stand-in on port " << ZUVA_STANDIN_PORT << " did not start: " << start_error_;
+            GTEST_FAIL() << "the stand-in on port " << ZUVA_STANDIN_PORT
+                         << " did not start: " << start_error_;
         standin_->reset();
         f.create_tray();
     }
@@ -156,7 +157,9 @@ TEST_F(StatusPoll, FirstAttemptAtOnceThenEveryThreeSeconds) {
     std::vector<std::pair<std::chrono::milliseconds, std::size_t>> waits;  // interval, requests so far
     PollOptions options;  // the program's own settings, bounded to two attempts
     options.attempts = 2;
-    options.sleep = [&](std::chrono::milliseconds interval) { waits.emplace_back(interval, our_requests().size()); };
+    options.sleep = [&](std::chrono::milliseconds interval) {
+        waits.emplace_back(interval, our_requests().size());
+    };
     poll_tray_status(*f.app, "0123456789abcdef", options);
     using Wait = std::pair<std::chrono::milliseconds, std::size_t>;
     EXPECT_EQ(waits, (std::vector<Wait>{{3000ms, 1}, {3000ms, 2}}));

@@ -1,8 +1,8 @@
 // The background update check's loop against the stand-in over HTTPS: its timing, and what it
 // records across cycles. The loop's own wait is replaced by a recorder, so nothing here sleeps.
 
-#include "lib/tray/tray_menu.hpp"
 #include "lib/update/update_check.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "scenario/harness.hpp"
 #include "support/process_values.hpp"
 #include "support/standin.hpp"
@@ -42,9 +42,8 @@ class UpdateCheckLoop : public ::testing::Test {
 
     // A manifest without "platforms": its top-level download serves every platform.
     static std::string manifest(const std::string& version) {
-        return nlohmann::json{{"version", version},
-                              {"url", "https://example.invalid/zuva"},
-                              {"signature", "c2ln"}}
+        return nlohmann::json{
+            {"version", version}, {"url", "https://example.invalid/zuva"}, {"signature", "c2ln"}}
             .dump();
     }
     static std::size_t manifest_requests() {

@@ -40,7 +40,8 @@ class BackendTest : public ::testing::Test {
         // This process becomes a program on the session's desktop, until the test ends.
         for (const std::string& entry : session_->env()) {
             auto eq = entry.find('=');
-            env_.push_back(std::make_unique<zuva::test::ScopedEnv>(entry.substr(0, eq), entry.substr(eq + 1)));
+            env_.push_back(
+                std::make_unique<zuva::test::ScopedEnv>(entry.substr(0, eq), entry.substr(eq + 1)));
         }
     }
 

@@ -27,7 +27,8 @@ class FixedPortStandin {
                        session.env(), log);
         wait_until([&] { return fs::exists(ports) || !child_.running(); }, 30s);
         if (!fs::exists(ports))  // the log says why, naming the port's holder when it is taken
-            throw std::runtime_error("the stand-in did not start on port " ZUVA_E2E_PORT ": " + read_file(log));
+            throw std::runtime_error("the stand-in did not start on port " ZUVA_E2E_PORT ": " +
+                                     read_file(log));
         control_port_ = nlohmann::json::parse(read_file(ports)).at("ports").at("control").get<int>();
     }
 

@@ -115,11 +115,13 @@ TEST(ProductionConfiguration, BundleIconsInOrderAndOnDisk) {
 TEST(ProductionConfiguration, OnlyTheDeepLinkAndUpdaterExtensionsHaveSettings) {
     const auto config = make_configuration();
     ASSERT_EQ(config.extension_settings.size(), 2u);
-    EXPECT_EQ(config.extension_settings.at("deep-link"), nlohmann::json::parse(R"({"desktop":{"schemes":["zuva"]}})"));
+    EXPECT_EQ(config.extension_settings.at("deep-link"),
+              nlohmann::json::parse(R"({"desktop":{"schemes":["zuva"]}})"));
     const auto& updater = config.extension_settings.at("updater");
     ASSERT_TRUE(updater.is_object());
     EXPECT_EQ(updater.size(), 2u);
-    EXPECT_EQ(updater.at("endpoints"), nlohmann::json::array({"https://korvane.example/desktop/latest.json"}));
+    EXPECT_EQ(updater.at("endpoints"),
+              nlohmann::json::array({"https://korvane.example/desktop/latest.json"}));
     EXPECT_EQ(updater.at("endpoints").at(0), std::string(kMakerOrigin) + "/desktop/latest.json");
     EXPECT_EQ(kMakerHost, "korvane.example");
 }

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Valid{"1.0.0-rc.1+build.1-x", 1, 0, 0, {"rc", "1"}, {"build", "1-x"}},
                     Valid{"18446744073709551615.0.0", 18446744073709551615ULL, 0, 0, {}, {}},
                     Valid{"1.0.0-99999999999999999999999", 1, 0, 0, {"99999999999999999999999"}, {}}),
-    [](const ::testing::TestParamInfo<Valid>& p) { return ::zuva::test::indexed_case_name(p.index, p.param.text); });
+    [](const ::testing::TestParamInfo<Valid>& p) {
+        return ::zuva::test::indexed_case_name(p.index, p.param.text);
+    });
 
 class InvalidVersion : public testing::TestWithParam<const char*> {};
 
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InvalidVersion,
                                          "1.2.3+b!", "1.2.3-é", "-1.2.3", "1.-2.3", "+1.2.3", "1..3",
                                          ".1.2.3", "1.2.3.", "18446744073709551616.0.0",
                                          "1.99999999999999999999.0", "1.2.3\n", "1.2.x"),
-    ::zuva::test::PrintedCaseName{});
+                         ::zuva::test::PrintedCaseName{});
 
 struct Ordered {
     const char* lower;
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ... but never before precedence.
         Ordered{"1.0.0-rc.1+zzz", "1.0.0+aaa"}, Ordered{"1.0.0+999", "1.0.1"}),
     [](const ::testing::TestParamInfo<Ordered>& p) {
-        return ::zuva::test::indexed_case_name(p.index, std::string(p.param.lower) + " before " + p.param.higher);
+        return ::zuva::test::indexed_case_name(p.index,
+                                               std::string(p.param.lower) + " before " + p.param.higher);
     });
 
 TEST(Precedence, EqualOnlyWhenIdentical) {

@@ -12,8 +12,8 @@
 #include "platform/updater/installer.hpp"
 #include "platform/updater/installer_kind.hpp"
 #include "platform/updater/zip_archive.hpp"
-#include "test_support.hpp"
 #include "support/case_names.hpp"
+#include "test_support.hpp"
 
 namespace zuva::updater {
 namespace {
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClimbingEntries,
                                            "/tmp/evil.exe", "/evil.exe", "C:evil.exe", "C:/evil.exe",
                                            "c:\\evil.exe", "..\\evil.exe", "a\\..\\..\\evil.exe",
                                            "a/..\\..\\evil.exe"),
-    ::zuva::test::PrintedCaseName{});
+                         ::zuva::test::PrintedCaseName{});
 
 TEST(ZipEntries, SymbolicLinksAreRefused) {
     TempFolder tmp;

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"", false}, DateCase{"2024-01-01T00:00Z", false},
                     DateCase{"2024-01-01T00:00:00+01:00:00", false}),
     [](const ::testing::TestParamInfo<DateCase>& p) {
-        return ::zuva::test::indexed_case_name(p.index, std::string(p.param.text) + (p.param.valid ? " valid" : " refused"));
+        return ::zuva::test::indexed_case_name(
+            p.index, std::string(p.param.text) + (p.param.valid ? " valid" : " refused"));
     });
 
 }  // namespace

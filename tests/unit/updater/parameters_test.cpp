@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"("open end)", {"open end"}}, SplitCase{R"(\)", {R"(\)"}}, SplitCase{R"(\\")", {R"(\)"}},
         SplitCase{R"(x"y z"w)", {"xy zw"}},
         SplitCase{R"(/P /R /UPDATE /ARGS "a b")", {"/P", "/R", "/UPDATE", "/ARGS", "a b"}}),
-    [](const ::testing::TestParamInfo<SplitCase>& p) { return ::zuva::test::indexed_case_name(p.index, p.param.text); });
+    [](const ::testing::TestParamInfo<SplitCase>& p) {
+        return ::zuva::test::indexed_case_name(p.index, p.param.text);
+    });
 
 // Escaping each argument and splitting the text again gives back the arguments, for arguments
 // made of every character that the rules treat specially.

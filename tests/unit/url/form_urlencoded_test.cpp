@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/form_urlencoded.hpp"
-#include "unit/url/test_names.hpp"
 #include "support/case_names.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/origin_pattern.hpp"
-#include "unit/url/test_names.hpp"
 #include "support/case_names.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {

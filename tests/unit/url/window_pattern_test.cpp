@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/window_pattern.hpp"
-#include "unit/url/test_names.hpp"
 #include "support/case_names.hpp"
+#include "unit/url/test_names.hpp"
 
 namespace zuva::url {
 namespace {
