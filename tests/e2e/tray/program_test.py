@@ -174,6 +174,9 @@ class ProgramTrayTest(ProgramDesktop):
         layout_updated = self.host.subscribe(self.bus, MENU, "LayoutUpdated")
 
         self.standin.control("POST", "/control/tray-state?state=green")
+        # The first poll may still bring the stand-in's starting "gray", whose change signals come
+        # first: wait for green's own tooltip, then for its signals.
+        self.wait_until(lambda: self.item()["ToolTip"][2] == "ZUVA \u2014 match on")
         self.host.wait_for(new_icon, timeout=15)
         self.host.wait_for(new_tooltip, timeout=5)
         self.host.wait_for(layout_updated, timeout=5)
