@@ -227,8 +227,12 @@ class ProgramXembedTest(ProgramDesktop):
         self.start(start_minimised=True, registers=False)
         # Hidden at start, the main window leaves the icon as the program's only visible window.
         icon = self.wait_until(self.visible_windows)[0]
-        tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
-        self.assertIn(f"0x{int(icon):x} \"ZUVA\"", tree[tree.index('"panel": ("panel" "trayer")'):])
+        # The icon's window gets its title a moment after it is embedded and shown.
+        def panel():
+            tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
+            return tree[tree.index('"panel": ("panel" "trayer")'):]
+        self.wait_until(lambda: f"0x{int(icon):x} \"ZUVA\"" in panel())
+        self.assertIn(f"0x{int(icon):x} \"ZUVA\"", panel())
         self.x("import", "-window", "root", "-crop", "120x32+0+968", "+repage",
                os.path.join(tray_env.output_dir(), "program-tray-xembed.png"))
         time.sleep(1.0)
