@@ -30,8 +30,10 @@ namespace {
 class NoAssets final : public platform::AssetSource {
   public:
     std::optional<std::string> lookup(std::string_view path) const override {
+        // The first page says when it is in: only then do the test's pages replace it.
         if (path == "/index.html")
-            return std::string("<!doctype html><title>start</title>");
+            return std::string(
+                "<!doctype html><script>location.href = 'https://report.invalid/?start';</script>");
         return std::nullopt;
     }
 };
@@ -137,6 +139,10 @@ TEST(PageOrigin, EachPageIsAnsweredByTheOriginTheEngineNames) {
         webkit_web_view_load_html(view, kCallingPage.c_str(), c.base ? c.base->c_str() : nullptr);
     };
 
+    struct Deadline {
+        platform::ApplicationHandle* app;
+        guint source = 0;
+    } deadline{&*app};
     const int code = backend->backend().loop.run([&] {
         platform::WindowSettings settings;
         settings.label = "main";
@@ -149,15 +155,27 @@ TEST(PageOrigin, EachPageIsAnsweredByTheOriginTheEngineNames) {
                 return true;
             std::map<std::string, std::string> query;
             for (auto& [name, value] : url::url_query_pairs(target)) query[name] = value;
-            reports.emplace_back(query["origin"], nlohmann::json::parse(query["result"], nullptr, false));
+            if (!query.contains("start"))
+                reports.emplace_back(query["origin"], nlohmann::json::parse(query["result"], nullptr, false));
             // The next page once this navigation is refused, not from inside the decision.
             (void)backend->backend().loop.post(load_next);
             return false;
         };
         ASSERT_TRUE(platform::open_web_window(*app, std::move(settings)));
-        (void)backend->backend().loop.post(load_next);
+        // A page that never reports ends the loop with 2 instead of hanging the test.
+        deadline.source = g_timeout_add_seconds(
+            60,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<Deadline*>(data);
+                self->source = 0;
+                platform::request_exit(*self->app, 2);
+                return G_SOURCE_REMOVE;
+            },
+            &deadline);
     });
-    EXPECT_EQ(code, 0) << "the web view was not found";
+    if (deadline.source != 0)
+        g_source_remove(deadline.source);
+    EXPECT_EQ(code, 0) << (code == 2 ? "a page did not report in time" : "the web view was not found");
     ASSERT_EQ(reports.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
