@@ -3,13 +3,13 @@
 
 #include <memory>
 
+#include "context/version.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/result.hpp"
 
 namespace zuva::context {
 
 inline constexpr std::string_view kProductName = "ZUVA";
-inline constexpr std::string_view kVersionText = "0.2.1";
 inline constexpr std::string_view kIdentifier = "app.korvane.desktop";
 
 [[nodiscard]] platform::AppConfiguration make_configuration();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +18,13 @@
 #include "lib/tray/tray_state.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/core/app.hpp"
+#include "support/process_values.hpp"
+#include "support/scoped_env.hpp"
 
 namespace zuva::testing {
 
-// A private folder tree for one test, removed afterwards; XDG variables point into it.
+// A private folder tree for one test, removed afterwards; XDG variables point into it while it
+// lives and get their old values back when it goes.
 class TempHome {
   public:
     TempHome() {
@@ -31,9 +35,10 @@ class TempHome {
         std::filesystem::create_directories(root_ / "runtime");
         std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        const std::pair<const char*, const char*> folders[] = {
+            {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        for (const auto& [variable, folder] : folders)
+            env_.push_back(std::make_unique<test::ScopedEnv>(variable, (root_ / folder).string()));
     }
     ~TempHome() {
         std::error_code ignored;
@@ -44,6 +49,7 @@ class TempHome {
 
   private:
     std::filesystem::path root_;
+    std::vector<std::unique_ptr<test::ScopedEnv>> env_;
 };
 
 inline bool has_line(const std::vector<std::string>& lines, std::string_view prefix) {
@@ -62,6 +68,9 @@ inline std::vector<std::string> lines_with(const std::vector<std::string>& lines
 }
 
 class Harness {
+    // First, so that it goes last: the process-wide values are cleared once the program has ended.
+    test::ProcessValuesReset process_values_;
+
   public:
     Harness() { backend.throw_on_exit = true; }
     ~Harness() {
@@ -108,6 +117,9 @@ class Harness {
 // The application without the entry: built from the real context with no extensions, its loop
 // running on a thread of its own. For calling the system's functions directly on the main thread.
 class AppFixture {
+    // First, so that it goes last: the process-wide values are cleared once the loop has ended.
+    test::ProcessValuesReset process_values_;
+
   public:
     // `adjust` may change the context before the application is built (tests point the updater at
     // a stand-in and at their own key).

@@ -147,8 +147,8 @@ TEST(StartMinimized, NoSettingsFolderWritesNothing) {
     // No threads of the program run here, so changing the environment is safe.
     AppFixture f;
     const auto folder = f.home.settings_dir();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("HOME");
+    const test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+    const test::ScopedEnv no_home("HOME", std::nullopt);
     f.on_main([&] {
         EXPECT_FALSE(start_minimized_path(*f.app));
         toggle_start_minimized(*f.app);

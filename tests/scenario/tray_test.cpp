@@ -111,39 +111,23 @@ TEST(TrayState, WithoutTrayIconOnlyRecords) {
 }
 
 TEST(TrayState, PoisonedRecordReadsGrayAndDropsWrites) {
-    // A poisoned value stays poisoned for the life of the process: check it in a child.
-    EXPECT_EXIT(
-        {
-            AppFixture f;
-            try {
-                auto guard = lock_tray_color();
-                guard.value() = "red";
-                throw std::runtime_error("a holder fails");
-            } catch (const std::runtime_error&) {
-            }
-            bool ok = current_tray_color() == "gray";
-            f.on_main([&] { apply_tray_state(*f.app, "green"); });
-            ok = ok && current_tray_color() == "gray";
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // A poisoned value stays poisoned for the life of the process; the fixture's reset, which only
+    // tests reach, clears it again afterwards.
+    AppFixture f;
+    lock_tray_color().value() = "red";
+    test::poison(CURRENT_TRAY_COLOR);
+    EXPECT_EQ(current_tray_color(), "gray");
+    f.on_main([&] { apply_tray_state(*f.app, "green"); });
+    EXPECT_EQ(current_tray_color(), "gray");
+    EXPECT_EQ(platform::GuardedValueTestReset::raw_value(CURRENT_TRAY_COLOR), "red");  // the write dropped
 }
 
 TEST(TrayMenu, PoisonedPendingVersionReadsAsNone) {
-    EXPECT_EXIT(
-        {
-            AppFixture f;
-            PENDING_UPDATE_VERSION.lock().value() = "0.3.0";
-            try {
-                auto guard = PENDING_UPDATE_VERSION.lock();
-                throw std::runtime_error("a holder fails");
-            } catch (const std::runtime_error&) {
-            }
-            bool ok = !pending_update_version();
-            f.on_main([&] { ok = ok && build_tray_menu(*f.app, "gray").value().entries.size() == 15; });
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    AppFixture f;
+    PENDING_UPDATE_VERSION.lock().value() = "0.3.0";
+    test::poison(PENDING_UPDATE_VERSION);
+    EXPECT_FALSE(pending_update_version());
+    f.on_main([&] { EXPECT_EQ(build_tray_menu(*f.app, "gray").value().entries.size(), 15u); });
 }
 
 TEST_F(TrayFixture, MenuActions) {

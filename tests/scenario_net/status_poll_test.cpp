@@ -26,14 +26,25 @@ using namespace std::chrono_literals;
 
 class StatusPoll : public ::testing::Test {
   protected:
+    // GoogleTest reports every test of a suite whose SetUpTestSuite failed as skipped: the reason is
+    // kept instead, and each test fails with it.
     static void SetUpTestSuite() {
-        standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
+        try {
+            standin_ =
+                new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, ZUVA_STANDIN_PORT});
+        } catch (const std::exception& error) {
+            start_error_ = error.what();
+        }
     }
     static void TearDownTestSuite() {
         delete standin_;
         standin_ = nullptr;
+        start_error_.clear();
     }
     void SetUp() override {
+        if (!standin_)
+            GTEST_FAIL() << "the stand-in on port " << ZUVA_STANDIN_PORT
+                         << " did not start: " << start_error_;
         standin_->reset();
         f.create_tray();
     }
@@ -61,9 +72,11 @@ class StatusPoll : public ::testing::Test {
     }
 
     static test::Standin* standin_;
+    static std::string start_error_;
     AppFixture f;
 };
 test::Standin* StatusPoll::standin_ = nullptr;
+std::string StatusPoll::start_error_;
 
 TEST(ExtractTrayState, ScansForTheExactMarker) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
@@ -147,6 +160,44 @@ TEST_F(StatusPoll, TwentyPollsMakeOneHandshake) {
     auto requests = our_requests();
     EXPECT_EQ(requests.size(), 20u);
     EXPECT_EQ(connections_of(requests).size(), 1u);
+}
+
+TEST_F(StatusPoll, FirstAttemptAtOnceThenEveryThreeSeconds) {
+    standin_->set_tray_state("green");
+    std::vector<std::pair<std::chrono::milliseconds, std::size_t>> waits;  // interval, requests so far
+    PollOptions options;  // the program's own settings, bounded to two attempts
+    options.attempts = 2;
+    options.sleep = [&](std::chrono::milliseconds interval) {
+        waits.emplace_back(interval, our_requests().size());
+    };
+    poll_tray_status(*f.app, "0123456789abcdef", options);
+    using Wait = std::pair<std::chrono::milliseconds, std::size_t>;
+    EXPECT_EQ(waits, (std::vector<Wait>{{3000ms, 1}, {3000ms, 2}}));
+}
+
+TEST_F(StatusPoll, KeepsItsLastStateThroughAnOutageAndPicksUpAfterIt) {
+    // What the service answers at each attempt; the poll's own wait switches to the next answer.
+    const std::pair<std::string, int> answers[] = {
+        {R"({"state":"green"})", 200},
+        {R"({"error":"unavailable"})", 503},
+        {R"({"state":"red"})", 500},  // an error status is an outage even with a state in it
+        {"", 502},
+        {R"({"state":"green"})", 200},  // back, unchanged: nothing to post
+        {R"({"state":"red"})", 200},
+    };
+    std::size_t next = 0;
+    standin_->set_tray_body(answers[next].first, answers[next].second);
+    PollOptions options{10ms, static_cast<long>(std::size(answers))};
+    options.sleep = [&](std::chrono::milliseconds) {
+        if (++next < std::size(answers))
+            standin_->set_tray_body(answers[next].first, answers[next].second);
+    };
+    poll_tray_status(*f.app, "0123456789abcdef", options);
+    f.on_main([] {});
+    EXPECT_EQ(our_requests().size(), std::size(answers));
+    const auto tooltips = lines_with(f.effects(), "tray.tooltip");
+    ASSERT_EQ(tooltips.size(), 2u);  // green, then red: the outage and the unchanged green post nothing
+    EXPECT_EQ(current_tray_color(), "red");
 }
 
 TEST_F(StatusPoll, AnOversizedBodyChangesNothing) {

@@ -31,17 +31,30 @@ using test::TestKey;
 
 class UpdateFlow : public ::testing::Test {
   protected:
+    // GoogleTest reports every test of a suite whose SetUpTestSuite failed as skipped: the reason is
+    // kept instead, and each test fails with it.
     static void SetUpTestSuite() {
-        standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, 0});
-        key_ = new TestKey;
-        other_key_ = new TestKey;
+        try {
+            standin_ = new test::Standin(test::StandinOptions{ZUVA_STANDIN_CERT_DIR, {}, {}, 0});
+            key_ = new TestKey;
+            other_key_ = new TestKey;
+        } catch (const std::exception& error) {
+            start_error_ = error.what();
+        }
     }
     static void TearDownTestSuite() {
         delete standin_;
         delete key_;
         delete other_key_;
+        standin_ = nullptr;
+        key_ = other_key_ = nullptr;
+        start_error_.clear();
     }
-    void SetUp() override { standin_->reset(); }
+    void SetUp() override {
+        if (!start_error_.empty())
+            GTEST_FAIL() << "the suite's stand-in or keys are missing: " << start_error_;
+        standin_->reset();
+    }
 
     // The application, its updater pointed at the stand-in and at the test's key. The file that an
     // update replaces is a copy of the suite's recorder program in a folder of its own ("the old
@@ -90,12 +103,14 @@ class UpdateFlow : public ::testing::Test {
     static test::Standin* standin_;
     static TestKey* key_;
     static TestKey* other_key_;
+    static std::string start_error_;
 };
+std::string UpdateFlow::start_error_;
 test::Standin* UpdateFlow::standin_ = nullptr;
 TestKey* UpdateFlow::key_ = nullptr;
 TestKey* UpdateFlow::other_key_ = nullptr;
 
-// The background check (one process each: PENDING_UPDATE_VERSION lives for the whole process).
+// The background check (the fixture clears PENDING_UPDATE_VERSION before and after each test).
 TEST_F(UpdateFlow, CheckRecordsANewVersionOnceAndKeepsIt) {
     auto f = make_app();
     standin_->set_manifest(manifest("vv0.3.0", "https://example.invalid/x.exe", "c2ln"));

@@ -4,6 +4,7 @@ Run as `python3 tools/standin --cert-dir DIR [options]`; see README.md beside th
 """
 
 import argparse
+import errno
 import json
 import os
 import signal
@@ -82,6 +83,38 @@ def write_ports_file(path, info):
     os.replace(partial, path)
 
 
+def port_holder(port):
+    """Who listens on TCP `port` in this network namespace: "pid N (command line)" for each process
+    that holds such a socket, read from /proc (every process is visible to root)."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if len(fields) > 9 and fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                inodes.add("socket:[%s]" % fields[9])
+    holders = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            fds = os.listdir("/proc/%s/fd" % pid)
+            if not any(os.readlink("/proc/%s/fd/%s" % (pid, fd)) in inodes for fd in fds):
+                continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            holders.append("pid %s (%s)" % (pid, command))
+        except OSError:
+            continue
+    if holders:
+        return ", ".join(holders)
+    if inodes:
+        return "a listening socket of a process this user cannot see"
+    return "a socket that is not listening (a connection still closing)"
+
+
 def main(argv):
     args = parse_args(argv)
     paths = certs.ensure_certificates(args.cert_dir, args.host)
@@ -91,13 +124,25 @@ def main(argv):
 
     state = State()
     site = Site(args, paths)
-    listeners = {
-        "https": TlsServer((args.bind, args.port), "https", tls_context(paths["server"]), state, site),
-        "expired": TlsServer((args.bind, args.expired_port), "expired", tls_context(paths["expired"]), state, site),
-        "wrong_host": TlsServer((args.bind, args.wrong_host_port), "wrong_host", tls_context(paths["wrong-host"]),
-                                state, site),
-        "control": ControlServer((args.bind, args.control_port), state, site),
-    }
+    listeners = {}
+    wanted = [
+        ("https", args.port, lambda address: TlsServer(address, "https", tls_context(paths["server"]), state, site)),
+        ("expired", args.expired_port,
+         lambda address: TlsServer(address, "expired", tls_context(paths["expired"]), state, site)),
+        ("wrong_host", args.wrong_host_port,
+         lambda address: TlsServer(address, "wrong_host", tls_context(paths["wrong-host"]), state, site)),
+        ("control", args.control_port, lambda address: ControlServer(address, state, site)),
+    ]
+    for name, port, make in wanted:
+        try:
+            listeners[name] = make((args.bind, port))
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE:
+                raise
+            # Said in full, so that the test that needed the port fails with the reason.
+            print("standin: cannot listen on %s port %d: it is taken by %s" % (args.bind, port, port_holder(port)),
+                  file=sys.stderr, flush=True)
+            return 1
     for name, listener in listeners.items():
         site.ports[name] = listener.server_address[1]
 

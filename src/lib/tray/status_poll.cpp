@@ -33,7 +33,10 @@ void poll_tray_status(ApplicationHandle app, std::string token, PollOptions opti
                 (void)platform::post_to_main_thread(app, apply_polled_state(app, last));
             }
         }
-        std::this_thread::sleep_for(options.interval);
+        if (options.sleep)
+            options.sleep(options.interval);
+        else
+            std::this_thread::sleep_for(options.interval);
     }
 }
 

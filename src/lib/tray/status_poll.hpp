@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ std::optional<std::string_view> extract_tray_state(std::string_view body);
 struct PollOptions {
     std::chrono::milliseconds interval{std::chrono::seconds(3)};
     std::optional<long> attempts;  // a bound for tests and benchmarks; the thread never stops otherwise
+    // Waits out the interval after each attempt; empty: the thread sleeps. Tests record the waits.
+    std::function<void(std::chrono::milliseconds)> sleep = {};
 };
 
 // The status-poll thread's body; never returns unless `options.attempts` bounds it.

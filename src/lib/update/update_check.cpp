@@ -36,7 +36,10 @@ void check_once(const ApplicationHandle& app) {
 void update_check_loop(ApplicationHandle app, UpdateCheckOptions options) {
     for (long cycle = 0; !options.cycles || cycle < *options.cycles; ++cycle) {
         check_once(app);
-        platform::sleep_for(options.interval);
+        if (options.sleep)
+            options.sleep(options.interval);
+        else
+            platform::sleep_for(options.interval);
     }
 }
 

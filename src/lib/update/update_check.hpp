@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "lib/app_types.hpp"
@@ -10,6 +11,8 @@ namespace zuva {
 struct UpdateCheckOptions {
     std::chrono::seconds interval{21600};
     std::optional<long> cycles;  // a bound for tests; the thread never stops otherwise
+    // Waits out the interval after each cycle; empty: the thread sleeps. Tests record the waits.
+    std::function<void(std::chrono::seconds)> sleep = {};
 };
 
 // The update-check thread's body: a check at once, then every 6 hours.

@@ -9,6 +9,10 @@
 
 namespace zuva::platform {
 
+// Puts a value back to its start (empty, not poisoned) between test cases. Declared here, defined
+// only in the tests' support code: the program itself has no way to clear a poisoned value.
+struct GuardedValueTestReset;
+
 template <typename T>
 class GuardedValue {
   public:
@@ -42,6 +46,7 @@ class GuardedValue {
     Guard lock() { return Guard(*this); }
 
   private:
+    friend struct GuardedValueTestReset;
     std::mutex mutex_;
     T value_{};
     bool poisoned_ = false;

@@ -48,19 +48,14 @@ class Standin:
         argv = [sys.executable, os.path.join(source, "tools", "standin"), "--cert-dir",
                 os.environ["ZUVA_STANDIN_CERT_DIR"], "--port", os.environ["ZUVA_STANDIN_PORT"],
                 "--ports-file", ports_file, "--exit-with-parent"]
-        # The program is built for one fixed port; another suite's stand-in may still be letting go
-        # of it (ctest's resource lock keeps suites of ours from holding it at the same time).
-        deadline = time.monotonic() + 20
-        while True:
-            self.process = tray_env.LineProcess(argv, env, name="standin")
-            try:
-                self.process.expect(r"standin ready .*", timeout=30)
-                break
-            except AssertionError:
-                self.process.stop()
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1)
+        # The program is built for one fixed port; the test runs on a loopback of its own, so the
+        # port is free. If it is not, the stand-in's last line names the port and its holder.
+        self.process = tray_env.LineProcess(argv, env, name="standin")
+        try:
+            self.process.expect(r"standin ready .*", timeout=30)
+        except AssertionError as error:
+            with open(os.path.join(tray_env.output_dir(), "standin.stderr.log")) as log:
+                raise AssertionError(f"{error}; its standard error ends: {log.read()[-2000:]}") from None
         with open(ports_file) as f:
             self.control_port = json.load(f)["ports"]["control"]
 
@@ -87,7 +82,7 @@ class ProgramDesktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("ZUVA_DESKTOP"):
-            raise unittest.SkipTest("needs the zuva-desktop program built for the stand-in")
+            raise AssertionError("ZUVA_DESKTOP is not set: ctest gives it the program built for the stand-in")
         cls.folder = os.path.join(tray_env.output_dir(), "program-" + cls.__name__)
         shutil.rmtree(cls.folder, ignore_errors=True)
         os.makedirs(cls.folder)
@@ -276,8 +271,12 @@ class ProgramXembedTest(ProgramDesktop):
         self.start(start_minimised=True, registers=False)
         # Hidden at start, the main window leaves the icon as the program's only visible window.
         icon = self.wait_until(lambda: self.check_running() or self.visible_windows())[0]
-        tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
-        self.assertIn(f"0x{int(icon):x} \"ZUVA\"", tree[tree.index('"panel": ("panel" "trayer")'):])
+        # The icon's window gets its title a moment after it is embedded and shown.
+        def panel():
+            tree = tray_env.run_quietly(["xwininfo", "-root", "-tree"], self.env)
+            return tree[tree.index('"panel": ("panel" "trayer")'):]
+        self.wait_until(lambda: f"0x{int(icon):x} \"ZUVA\"" in panel())
+        self.assertIn(f"0x{int(icon):x} \"ZUVA\"", panel())
         self.x("import", "-window", "root", "-crop", "120x32+0+968", "+repage",
                os.path.join(tray_env.output_dir(), "program-tray-xembed.png"))
         self.wait_for_page_request()

@@ -14,6 +14,7 @@
 #include "e2e/window/desktop_session.hpp"
 #include "platform/backend/gtk/gtk_backend.hpp"
 #include "platform/core/app.hpp"
+#include "support/scoped_env.hpp"
 
 namespace zuva::e2e {
 namespace {
@@ -36,10 +37,11 @@ class BackendTest : public ::testing::Test {
     void SetUp() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         session_ = std::make_unique<DesktopSession>("backend-" + name);
-        // This process becomes a program on the session's desktop.
+        // This process becomes a program on the session's desktop, until the test ends.
         for (const std::string& entry : session_->env()) {
             auto eq = entry.find('=');
-            ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+            env_.push_back(
+                std::make_unique<zuva::test::ScopedEnv>(entry.substr(0, eq), entry.substr(eq + 1)));
         }
     }
 
@@ -88,6 +90,7 @@ class BackendTest : public ::testing::Test {
     }
 
     std::unique_ptr<DesktopSession> session_;
+    std::vector<std::unique_ptr<zuva::test::ScopedEnv>> env_;
     std::shared_ptr<TestAssets> assets_;
     std::unique_ptr<platform::Backend> parts_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in service on the one port that the build's hosts name (the ci preset's), with the
-// certificate folder whose CA the build trusts. Tests that use it hold the ctest resource lock
-// "standin-port".
+// certificate folder whose CA the build trusts. Each test that uses it runs on a loopback of its own
+// (scripts/netns-run), so the port is always free: a stand-in that cannot take it is a failure that
+// names the port and its holder.
 
 #include <string>
 #include <vector>
@@ -18,24 +19,16 @@ class FixedPortStandin {
     explicit FixedPortStandin(const DesktopSession& session) {
         const fs::path ports = session.folder() / "logs" / "standin-ports.json";
         const fs::path log = session.folder() / "logs" / "standin.log";
-        // The port is fixed: while another test run on this machine holds it, wait for it.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        for (;;) {
-            fs::remove(ports);
-            fs::remove(log);
-            child_ =
-                Child({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tools/standin", "--cert-dir",
-                       ZUVA_E2E_CERT_DIR, "--port", ZUVA_E2E_PORT, "--bind", "127.0.0.1", "--status-host",
-                       ZUVA_E2E_STATUS_HOST, "--ports-file", ports.string(), "--exit-with-parent"},
-                      session.env(), log);
-            wait_until([&] { return fs::exists(ports) || !child_.running(); }, 30s);
-            if (fs::exists(ports))
-                break;
-            const bool busy = read_file(log).find("Address already in use") != std::string::npos;
-            if (!busy || std::chrono::steady_clock::now() >= deadline)
-                throw std::runtime_error("the stand-in did not start: " + read_file(log));
-            std::this_thread::sleep_for(500ms);
-        }
+        fs::remove(ports);
+        fs::remove(log);
+        child_ = Child({"/usr/bin/python3", std::string(ZUVA_SOURCE_DIR) + "/tools/standin", "--cert-dir",
+                        ZUVA_E2E_CERT_DIR, "--port", ZUVA_E2E_PORT, "--bind", "127.0.0.1", "--status-host",
+                        ZUVA_E2E_STATUS_HOST, "--ports-file", ports.string(), "--exit-with-parent"},
+                       session.env(), log);
+        wait_until([&] { return fs::exists(ports) || !child_.running(); }, 30s);
+        if (!fs::exists(ports))  // the log says why, naming the port's holder when it is taken
+            throw std::runtime_error("the stand-in did not start on port " ZUVA_E2E_PORT ": " +
+                                     read_file(log));
         control_port_ = nlohmann::json::parse(read_file(ports)).at("ports").at("control").get<int>();
     }
 

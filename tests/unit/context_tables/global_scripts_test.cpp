@@ -36,8 +36,9 @@ bool have_node() {
 // Runs the scripts as a page would, in node's vm with a bare window object; the harness prints what
 // failed and exits non-zero.
 TEST(GlobalScripts, BehaveInAPage) {
+    // A missing peer is a failure, never a skip: scripts/setup installs it.
     if (!have_node())
-        GTEST_SKIP() << "node is not installed";
+        GTEST_FAIL() << "node is not installed (scripts/setup installs the nodejs package)";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zuva-scripts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/semver/version.hpp"
+#include "support/case_names.hpp"
 
 namespace zuva::semver {
 namespace {
@@ -47,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Valid{"1.0.0-00a", 1, 0, 0, {"00a"}, {}},
                     Valid{"1.0.0-rc.1+build.1-x", 1, 0, 0, {"rc", "1"}, {"build", "1-x"}},
                     Valid{"18446744073709551615.0.0", 18446744073709551615ULL, 0, 0, {}, {}},
-                    Valid{"1.0.0-99999999999999999999999", 1, 0, 0, {"99999999999999999999999"}, {}}));
+                    Valid{"1.0.0-99999999999999999999999", 1, 0, 0, {"99999999999999999999999"}, {}}),
+    [](const ::testing::TestParamInfo<Valid>& p) {
+        return ::zuva::test::indexed_case_name(p.index, p.param.text);
+    });
 
 class InvalidVersion : public testing::TestWithParam<const char*> {};
 
@@ -65,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InvalidVersion,
                                          "1.2.3-a.", "1.2.3+b..c", "1.2.3-01", "1.2.3-a.00", "1.2.3-a_b",
                                          "1.2.3+b!", "1.2.3-é", "-1.2.3", "1.-2.3", "+1.2.3", "1..3",
                                          ".1.2.3", "1.2.3.", "18446744073709551616.0.0",
-                                         "1.99999999999999999999.0", "1.2.3\n", "1.2.x"));
+                                         "1.99999999999999999999.0", "1.2.3\n", "1.2.x"),
+                         ::zuva::test::PrintedCaseName{});
 
 struct Ordered {
     const char* lower;
@@ -104,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         Ordered{"1.0.0+9", "1.0.0+a"}, Ordered{"1.0.0+a", "1.0.0+a.1"}, Ordered{"1.0.0+01", "1.0.0+1"},
         Ordered{"1.0.0+b.2", "1.0.0+b.10"},
         // ... but never before precedence.
-        Ordered{"1.0.0-rc.1+zzz", "1.0.0+aaa"}, Ordered{"1.0.0+999", "1.0.1"}));
+        Ordered{"1.0.0-rc.1+zzz", "1.0.0+aaa"}, Ordered{"1.0.0+999", "1.0.1"}),
+    [](const ::testing::TestParamInfo<Ordered>& p) {
+        return ::zuva::test::indexed_case_name(p.index,
+                                               std::string(p.param.lower) + " before " + p.param.higher);
+    });
 
 TEST(Precedence, EqualOnlyWhenIdentical) {
     for (const char* text : {"0.2.1", "1.0.0-alpha.1", "1.0.0+001", "1.0.0-rc.1+b.7"}) {

@@ -12,6 +12,7 @@
 #include "platform/updater/installer.hpp"
 #include "platform/updater/installer_kind.hpp"
 #include "platform/updater/zip_archive.hpp"
+#include "support/case_names.hpp"
 #include "test_support.hpp"
 
 namespace zuva::updater {
@@ -131,6 +132,16 @@ TEST_F(Installers, ZipPackageIsStartedAsAPackage) {
     EXPECT_EQ(installer->path.filename(), "zuva.msi");
 }
 
+// An archive whose two entries carry the same name, which the ZIP tools refuse to write: made with
+// two names of one length, then the second renamed in its local header and in the central directory
+// (no checksum covers a name).
+std::string zip_with_repeated_name() {
+    std::string zip = make_zip({{"setup.exe", "MZ first"}, {"setvp.exe", "MZ second"}});
+    for (auto at = zip.find("setvp.exe"); at != std::string::npos; at = zip.find("setvp.exe", at))
+        zip.replace(at, 9, "setup.exe");
+    return zip;
+}
+
 TEST_F(Installers, RefusedDownloadsLeaveNothingBehind) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"only a text file", make_zip({{"readme.txt", "hello"}})},
@@ -139,6 +150,7 @@ TEST_F(Installers, RefusedDownloadsLeaveNothingBehind) {
         {"empty archive", "PK\x05\x06"s + std::string(18, '\0')},
         {"broken archive", "PK\x03\x04 this is no archive"s},
         {"same name twice", make_zip({{"a.exe", "1"}, {"./a.exe", "2"}})},
+        {"one name repeated", zip_with_repeated_name()},
         {"unknown kind", "#!/bin/sh\necho"},
         {"too short", "M"},
     };
@@ -166,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ClimbingEntries,
                          ::testing::Values("../evil.exe", "a/../../evil.exe", "a/b/../../../evil.exe", "..",
                                            "/tmp/evil.exe", "/evil.exe", "C:evil.exe", "C:/evil.exe",
                                            "c:\\evil.exe", "..\\evil.exe", "a\\..\\..\\evil.exe",
-                                           "a/..\\..\\evil.exe"));
+                                           "a/..\\..\\evil.exe"),
+                         ::zuva::test::PrintedCaseName{});
 
 TEST(ZipEntries, SymbolicLinksAreRefused) {
     TempFolder tmp;

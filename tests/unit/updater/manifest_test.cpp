@@ -9,6 +9,7 @@
 #include "platform/updater/manifest.hpp"
 #include "platform/updater/rfc3339.hpp"
 #include "platform/updater/update_target.hpp"
+#include "support/case_names.hpp"
 
 namespace zuva::updater {
 namespace {
@@ -234,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"2024-01-01T00:00:00Z ", false}, DateCase{" 2024-01-01T00:00:00Z", false},
                     DateCase{"24-01-01T00:00:00Z", false}, DateCase{"2024-1-01T00:00:00Z", false},
                     DateCase{"", false}, DateCase{"2024-01-01T00:00Z", false},
-                    DateCase{"2024-01-01T00:00:00+01:00:00", false}));
+                    DateCase{"2024-01-01T00:00:00+01:00:00", false}),
+    [](const ::testing::TestParamInfo<DateCase>& p) {
+        return ::zuva::test::indexed_case_name(
+            p.index, std::string(p.param.text) + (p.param.valid ? " valid" : " refused"));
+    });
 
 }  // namespace
 }  // namespace zuva::updater

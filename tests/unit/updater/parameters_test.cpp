@@ -9,6 +9,7 @@
 
 #include "platform/updater/command_line.hpp"
 #include "platform/updater/installer_parameters.hpp"
+#include "support/case_names.hpp"
 
 namespace zuva::updater {
 namespace {
@@ -104,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"(a "" b)", {"a", "", "b"}}, SplitCase{"a\t\tb ", {"a", "b"}}, SplitCase{"a\nb", {"a\nb"}},
         SplitCase{R"("open end)", {"open end"}}, SplitCase{R"(\)", {R"(\)"}}, SplitCase{R"(\\")", {R"(\)"}},
         SplitCase{R"(x"y z"w)", {"xy zw"}},
-        SplitCase{R"(/P /R /UPDATE /ARGS "a b")", {"/P", "/R", "/UPDATE", "/ARGS", "a b"}}));
+        SplitCase{R"(/P /R /UPDATE /ARGS "a b")", {"/P", "/R", "/UPDATE", "/ARGS", "a b"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& p) {
+        return ::zuva::test::indexed_case_name(p.index, p.param.text);
+    });
 
 // Escaping each argument and splitting the text again gives back the arguments, for arguments
 // made of every character that the rules treat specially.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/updater/updater.hpp"
+#include "support/scoped_env.hpp"
 #include "support/standin.hpp"
 #include "test_support.hpp"
 
@@ -212,7 +213,7 @@ TEST_F(UpdaterHttp, PackagesAreStartedThroughTheInstallerService) {
     const std::string package = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package"s;
     UpdaterConfig c = config({});
     RecordingHost host;
-    ::unsetenv("SYSTEMROOT");
+    const zuva::test::ScopedEnv no_system_root("SYSTEMROOT", std::nullopt);
     const Status installed = Updater(c).download_and_install(
         release(put("/downloads/zuva.msi", package), key_->sign(package, MinisignKey::Mode::Legacy)), nullptr,
         nullptr, host);

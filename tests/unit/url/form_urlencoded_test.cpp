@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/form_urlencoded.hpp"
+#include "support/case_names.hpp"
 #include "unit/url/test_names.hpp"
 
 namespace zuva::url {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"t=a+b%2Bc", {{"t", "a b+c"}}}, ParseCase{"t=%41%zz%4", {{"t", "A%zz%4"}}},
                       ParseCase{"t=%FF%C3", {{"t", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
                       ParseCase{"t=%C3%A9", {{"t", "\xC3\xA9"}}}, ParseCase{"%26=%3D", {{"&", "="}}},
-                      ParseCase{"t=it's", {{"t", "it's"}}}));
+                      ParseCase{"t=it's", {{"t", "it's"}}}),
+    ::zuva::test::PrintedCaseName{});
 
 TEST(QueryPairs, OfAParsedUrl) {
     auto url = parse_url("zuva://auth/callback?token=abc%20def&x#frag=1");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/origin_pattern.hpp"
+#include "support/case_names.hpp"
 #include "unit/url/test_names.hpp"
 
 namespace zuva::url {
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kWebAppPattern, "https://sub.app.zuva.example/", false},
         Case{kWebAppPattern, "https://appzzuva.example/", false},
         Case{kWebAppPattern, "wss://app.zuva.example/", false},
-        Case{kWebAppPattern, "zuva://app.zuva.example/", false}, Case{kWebAppPattern, "not a url", false}));
+        Case{kWebAppPattern, "zuva://app.zuva.example/", false}, Case{kWebAppPattern, "not a url", false}),
+    ::zuva::test::PrintedCaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     MakerSubdomains, GrantPatternTest,
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kMakerPattern, "https://evilkorvane.example/", false},
                       Case{kMakerPattern, "https://www.korvane.example.evil.example/", false},
                       Case{kMakerPattern, "https://korvane.example.evil.example/", false},
-                      Case{kMakerPattern, "https://www.korvane.example@evil.example/", false}));
+                      Case{kMakerPattern, "https://www.korvane.example@evil.example/", false}),
+    ::zuva::test::PrintedCaseName{});
 
 // A path of "/" or none, and an empty query or fragment, widen to "*"; anything else stays exact.
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"https://app.zuva.example/#top", "https://app.zuva.example/#top", true},
                       Case{"https://app.zuva.example/#top", "https://app.zuva.example/#bottom", false},
                       Case{"https://:sub.zuva.example", "https://app.zuva.example/", true},
-                      Case{"http{s}?://app.zuva.example", "http://app.zuva.example/", true}));
+                      Case{"http{s}?://app.zuva.example", "http://app.zuva.example/", true}),
+    ::zuva::test::PrintedCaseName{});
 
 TEST(OriginPattern, KeepsItsTextAndSharesTheCompiledForm) {
     auto pattern = parse_origin_pattern(kMakerPattern);

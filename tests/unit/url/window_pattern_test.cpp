@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/window_pattern.hpp"
+#include "support/case_names.hpp"
 #include "unit/url/test_names.hpp"
 
 namespace zuva::url {
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"a*b*c", "abbbcb", false}, Case{"[a-c]x", "bx", true}, Case{"[a-c]x", "dx", false},
                       Case{"[!a-c]x", "dx", true}, Case{"[!a-c]x", "ax", false}, Case{"[]]", "]", true},
                       Case{"\\*", "*", true}, Case{"\\*", "a", false}, Case{"?", "é", true},
-                      Case{"fenêtre", "fenêtre", true}));
+                      Case{"fenêtre", "fenêtre", true}),
+    ::zuva::test::PrintedCaseName{});
 
 TEST(WindowPattern, RefusesMalformedPatterns) {
     for (const char* text : {"[abc", "abc\\", "[z-a]", "["})
