@@ -1,9 +1,11 @@
 #pragma once
-// The program comes in two halves. The entry (main.cpp) claims the single instance with nothing but
-// the C and C++ run-time loaded, so that a second launch hands off and ends in a few milliseconds;
-// only a launch that stays loads the body (body.cpp, a module), which holds the toolkit, the web
-// engine and the rest of the program. Loading those libraries alone takes far longer than the
-// whole hand-off.
+// The program comes in two halves in one file. The entry (main.cpp) claims the single instance with
+// nothing but the C and C++ run-time loaded, so that a second launch hands off and ends in a few
+// milliseconds; only a launch that stays loads the body (body.cpp, a module), which holds the
+// toolkit, the web engine and the rest of the program. Loading those libraries alone takes far
+// longer than the whole hand-off. The body module is built into the entry's file (body_image.cpp)
+// and loaded from memory, so the program is that one file: an update that replaces it replaces
+// all of it, and nothing beside it is ever looked for.
 
 extern "C" {
 
@@ -25,6 +27,5 @@ typedef void (*ZuvaBodyMain)(int argc, char** argv, const ZuvaEntryClaim* claim)
 
 }  // extern "C"
 
-// The body's file, next to the program's own file, and its entry's symbol.
-inline constexpr const char* kZuvaBodyFile = "zuva-desktop-body.so";
+// The body's entry's symbol.
 inline constexpr const char* kZuvaBodySymbol = "zuva_desktop_body_main";

@@ -173,6 +173,38 @@ TEST_F(ProgramTest, SecondLaunchWithoutADisplayStillHandsOff) {
     EXPECT_TRUE(program_.running());
 }
 
+// The program's file is the whole program: a copy alone in an empty folder shows its window and
+// page, a second launch of that copy hands off to it, and nothing else appears in the folder.
+TEST_F(ProgramTest, TheProgramFileAloneInAnEmptyFolderRunsAndHandsOff) {
+    const fs::path folder = session_->folder() / "alone";
+    fs::create_directories(folder);
+    const fs::path copy = folder / "zuva-desktop";
+    fs::copy_file(ZUVA_E2E_PROGRAM, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> alone{"zuva-desktop"};
+
+    const fs::path log = session_->folder() / "logs" / "program.log";
+    program_ = Child({copy.string()}, session_->env(), log);
+    const std::string window = main_window();
+    ASSERT_FALSE(window.empty()) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return !standin_->requests_for("/").empty(); }));
+    session_->close_window(window);
+    ASSERT_TRUE(wait_until([&] { return session_->visible_windows(program_.pid(), "ZUVA").empty(); }));
+
+    const fs::path second_log = session_->folder() / "logs" / "second-launch.log";
+    Child second({copy.string()}, session_->env(), second_log);
+    EXPECT_EQ(second.wait_exit(20s), 0) << read_file(second_log);
+    EXPECT_EQ(main_window(), window) << "the running copy shows its window again";
+    EXPECT_TRUE(program_.running());
+    EXPECT_EQ(entries(), alone);
+}
+
 TEST_F(ProgramTest, SignInStartPagesGoToTheDefaultBrowserAndNotIntoTheView) {
     const std::string sign_in = kStatusOrigin + "/api/auth/steam?from=e2e";
     const std::string openid = kSteamOrigin + "/openid/login?mode=e2e";
