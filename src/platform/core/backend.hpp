@@ -1,7 +1,9 @@
 #pragma once
 // The seam between our framework layer and a desktop backend (gtk, or headless for tests).
-// Every method except EventLoop::post and the process calls is called on the main thread only;
-// the core marshals calls from other threads before they get here.
+// Window and tray methods are called on the main thread only: the core posts calls from other
+// threads to it first. EventLoop::post and quit, and the desktop services (notifications, opening
+// a URL, starting programs, autostart), may be called from any thread; a backend whose library
+// needs the main thread for one of them posts it there itself.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/main_queue.hpp"
 #include "platform/core/result.hpp"
 #include "platform/core/types.hpp"
 
@@ -19,16 +22,33 @@ namespace zuva::platform {
 using WindowId = std::uint64_t;
 using TrayId = std::uint64_t;
 
+// A backend's event loop. The queue of tasks for the main thread is the core's own; the backend
+// runs its loop, pumps the queue when woken, and ends when asked.
 class EventLoop {
   public:
     virtual ~EventLoop() = default;
     // Runs the loop on the calling thread, which becomes the main thread; `on_ready` runs once when
     // the loop has started. Returns the exit code given to quit().
     virtual int run(std::function<void()> on_ready) = 0;
-    // Hands a task to the main thread, in call order, from any thread. False once the loop is gone.
-    virtual bool post(std::function<void()> task) = 0;
-    virtual bool on_main_thread() const = 0;
+    // Ends the loop with `exit_code`; the first call wins. From any thread, also before run().
     virtual void quit(int exit_code) = 0;
+
+    // Hands a task to the main thread, in call order, from any thread. False once the loop is gone.
+    bool post(std::function<void()> task) {
+        if (!queue_.post(std::move(task)))
+            return false;
+        wake();
+        return true;
+    }
+    bool on_main_thread() const { return queue_.on_main_thread(); }
+
+  protected:
+    // Has the running loop pump the queue soon; from any thread.
+    virtual void wake() = 0;
+    MainQueue& queue() { return queue_; }
+
+  private:
+    MainQueue queue_;
 };
 
 // Where a page call comes from, as the engine reports it (never as the page claims it).

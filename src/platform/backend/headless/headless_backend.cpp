@@ -61,52 +61,35 @@ int HeadlessBackend::run(std::function<void()> on_ready) {
     {
         std::lock_guard lock(mutex_);
         main_thread_ = std::this_thread::get_id();
-        running_ = true;
-        queue_.push_front(std::move(on_ready));
     }
+    queue().start(std::move(on_ready));
     record("loop ready");
     for (;;) {
-        std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return quit_code_.has_value() || !queue_.empty(); });
-            if (quit_code_) {
-                int code = *quit_code_;
-                running_ = false;
-                loop_gone_ = true;
-                queue_.clear();
-                return code;
-            }
-            task = std::move(queue_.front());
-            queue_.pop_front();
-            ++tasks_run_;
+            changed_.wait(lock, [&] { return woken_ || queue().exit_code().has_value(); });
+            woken_ = false;
         }
-        task();
+        if (auto code = queue().exit_code()) {
+            queue().close();
+            return *code;
+        }
+        const std::size_t ran = queue().pump();
+        std::lock_guard lock(mutex_);
+        tasks_run_ += ran;
     }
 }
 
-bool HeadlessBackend::post(std::function<void()> task) {
+void HeadlessBackend::wake() {
     {
         std::lock_guard lock(mutex_);
-        if (loop_gone_)
-            return false;
-        queue_.push_back(std::move(task));
+        woken_ = true;
     }
     changed_.notify_all();
-    return true;
-}
-
-bool HeadlessBackend::on_main_thread() const {
-    std::lock_guard lock(mutex_);
-    return running_ && std::this_thread::get_id() == main_thread_;
 }
 
 void HeadlessBackend::quit(int exit_code) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!quit_code_)
-            quit_code_ = exit_code;
-    }
+    (void)queue().request_stop(exit_code);
     changed_.notify_all();
 }
 

@@ -72,8 +72,6 @@ class HeadlessBackend final : public platform::EventLoop,
 
     // ---- EventLoop ----
     int run(std::function<void()> on_ready) override;
-    bool post(std::function<void()> task) override;
-    bool on_main_thread() const override;
     void quit(int exit_code) override;
 
     // ---- WindowBackend ----
@@ -146,16 +144,16 @@ class HeadlessBackend final : public platform::EventLoop,
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& predicate,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
+  protected:
+    void wake() override;
+
   private:
     void record(std::string line);
     WindowRecord* find_window(platform::WindowId id);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::deque<std::function<void()>> queue_;
-    bool running_ = false;
-    bool loop_gone_ = false;
-    std::optional<int> quit_code_;
+    bool woken_ = true;  // the first pump runs the ready task
     std::optional<int> exit_code_;
     std::uint64_t tasks_run_ = 0;
     std::thread::id main_thread_;
