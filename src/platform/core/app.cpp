@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/core/app_state.hpp"
+#include "platform/core/tray_rules.hpp"
 
 namespace zuva::platform {
 
@@ -285,6 +286,18 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
         if (state.trays.count(settings.id) != 0)
             return Error("a tray icon with the id `" + settings.id + "` already exists");
     }
+    // The rules of what a tray can show hold for every backend, so they are checked here.
+    if (auto status = check_tray_image(settings.icon); !status)
+        return std::move(status).error();
+    if (auto status = check_tray_text(settings.tooltip, "the tooltip"); !status)
+        return std::move(status).error();
+    if (auto status = check_tray_text(settings.title, "the tray title"); !status)
+        return std::move(status).error();
+    if (auto status = check_tray_text(settings.id, "the tray identifier"); !status)
+        return std::move(status).error();
+    if (auto status = check_tray_menu(settings.menu); !status)
+        return std::move(status).error();
+    settings.tooltip = cut_to_utf16_units(settings.tooltip, kMaxTooltipUnits);
     TraySpec spec{settings.id,    std::move(settings.icon), std::move(settings.tooltip),
                   settings.title, std::move(settings.menu), settings.show_menu_on_left_click};
     std::string tray_id = settings.id;
@@ -323,18 +336,25 @@ std::optional<TrayHandle> find_tray_icon(const ApplicationHandle& app, std::stri
 }
 
 Status set_tray_icon(const TrayHandle& tray, IconImage icon) {
+    if (auto status = check_tray_image(icon); !status)
+        return status;
     return on_main_thread_waited(
         tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), icon = std::move(icon)] {
             return backend.trays.set_tray_icon(id, icon);
         });
 }
 Status set_tray_tooltip(const TrayHandle& tray, std::string tooltip) {
+    if (auto status = check_tray_text(tooltip, "the tooltip"); !status)
+        return status;
+    tooltip = cut_to_utf16_units(tooltip, kMaxTooltipUnits);
     return on_main_thread_waited(
         tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), tooltip = std::move(tooltip)] {
             return backend.trays.set_tray_tooltip(id, tooltip);
         });
 }
 Status set_tray_menu(const TrayHandle& tray, TrayMenu menu) {
+    if (auto status = check_tray_menu(menu); !status)
+        return status;
     return on_main_thread_waited(
         tray.app(), [&backend = backend_of(tray.app()), id = tray.native_id(), menu = std::move(menu)] {
             return backend.trays.set_tray_menu(id, menu);
@@ -353,6 +373,8 @@ const IconImage& get_default_window_icon(const ApplicationHandle& app) {
 Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text,
                                    bool enabled) {
     MenuEntry entry = PlainEntry{std::move(id), std::move(text), enabled};
+    if (auto status = check_menu_entry(entry); !status)
+        return std::move(status).error();
     if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
         return std::move(status).error();
     return entry;
@@ -361,6 +383,8 @@ Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id,
 Result<MenuEntry> create_check_menu_item(const ApplicationHandle& app, std::string id, std::string text,
                                          bool enabled, bool checked) {
     MenuEntry entry = CheckEntry{std::move(id), std::move(text), enabled, checked};
+    if (auto status = check_menu_entry(entry); !status)
+        return std::move(status).error();
     if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
         return std::move(status).error();
     return entry;
@@ -375,7 +399,10 @@ Result<MenuEntry> create_menu_separator(const ApplicationHandle& app) {
 
 Result<TrayMenu> create_menu(const ApplicationHandle& app, std::vector<MenuEntry> entries) {
     (void)app;
-    return TrayMenu{std::move(entries)};
+    TrayMenu menu{std::move(entries)};
+    if (auto status = check_tray_menu(menu); !status)
+        return std::move(status).error();
+    return menu;
 }
 
 // ---- events ----

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
+#include "platform/core/tray_rules.hpp"
 
 namespace {
 
@@ -148,8 +149,12 @@ struct Driver {
             words >> colour;
             status = trays->set_tray_icon(tray, disc(colour));
         } else if (command == "tooltip") {
+            // The core's rules come first, as they do in the program: the backend gets the cut text.
             std::string text = line.size() > 8 ? line.substr(8) : std::string();
-            status = trays->set_tray_tooltip(tray, text);
+            status = zuva::platform::check_tray_text(text, "the tooltip");
+            if (status)
+                status = trays->set_tray_tooltip(
+                    tray, zuva::platform::cut_to_utf16_units(text, zuva::platform::kMaxTooltipUnits));
         } else if (command == "menu") {
             std::string colour, pending;
             int autostart = 0, start_minimised = 0;

@@ -88,12 +88,5 @@ TEST(TrayMenuLayout, UnderscoresAreNoAccessKeys) {
     EXPECT_EQ(dbusmenu_label("_"), "__");
 }
 
-TEST(TrayMenuLayout, MenuTextsMustBeValidUtf8) {
-    EXPECT_TRUE(check_menu(small_menu()).ok());
-    TrayMenu bad = small_menu();
-    bad.entries.push_back(CheckEntry{"x", "bad \xFF", true, false});
-    EXPECT_FALSE(check_menu(bad).ok());
-}
-
 }  // namespace
 }  // namespace zuva::gtk::tray

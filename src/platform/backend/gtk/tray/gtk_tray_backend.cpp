@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
-#include "platform/backend/gtk/tray/text.hpp"
 #include "platform/backend/gtk/tray/tray_icon.hpp"
 
 namespace zuva::gtk {
@@ -76,14 +75,6 @@ class GtkTrayBackend final : public platform::TrayBackend {
         auto removed = std::move(trays_);
         trays_.clear();
         removed.clear();
-    }
-
-    Status prepare_menu_entry(const platform::MenuEntry& entry) override {
-        if (const auto* plain = std::get_if<platform::PlainEntry>(&entry))
-            return tray::check_text(plain->text, "a menu entry's text");
-        if (const auto* check = std::get_if<platform::CheckEntry>(&entry))
-            return tray::check_text(check->text, "a menu entry's text");
-        return {};
     }
 
   private:

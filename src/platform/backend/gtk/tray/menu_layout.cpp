@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "platform/backend/gtk/tray/text.hpp"
 
 namespace zuva::gtk::tray {
 
@@ -38,19 +37,6 @@ std::int32_t MenuNumbers::number_for(MenuNodeKind kind, const std::string& entry
     if (added)
         ++next_;
     return where->second;
-}
-
-Status check_menu(const platform::TrayMenu& menu) {
-    for (const auto& entry : menu.entries) {
-        Status status;
-        if (const auto* plain = std::get_if<platform::PlainEntry>(&entry))
-            status = check_text(plain->text, "a menu entry's text");
-        else if (const auto* check = std::get_if<platform::CheckEntry>(&entry))
-            status = check_text(check->text, "a menu entry's text");
-        if (!status)
-            return status;
-    }
-    return {};
 }
 
 MenuLayout build_menu_layout(const platform::TrayMenu& menu, MenuNumbers& numbers, std::uint32_t revision) {

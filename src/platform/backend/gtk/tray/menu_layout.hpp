@@ -47,9 +47,6 @@ class MenuNumbers {
     std::int32_t next_ = 1;
 };
 
-// Every text of the menu must be valid UTF-8 for D-Bus and GTK.
-[[nodiscard]] Status check_menu(const platform::TrayMenu& menu);
-
 MenuLayout build_menu_layout(const platform::TrayMenu& menu, MenuNumbers& numbers, std::uint32_t revision);
 
 const MenuNode* find_node(const MenuLayout& layout, std::int32_t number);

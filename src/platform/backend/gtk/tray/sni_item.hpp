@@ -40,8 +40,8 @@ struct SniItemHooks {
 
 class SniItem {
   public:
-    // Connects to the session bus and puts the item and its menu on it. Needs an icon that passed
-    // check_icon_image, a tooltip and menu texts that passed check_text / check_menu.
+    // Connects to the session bus and puts the item and its menu on it. Needs an icon, a tooltip
+    // and menu texts that passed the core's tray rules (platform/core/tray_rules.hpp).
     [[nodiscard]] static Result<std::unique_ptr<SniItem>> start(SniItemSettings settings, SniItemHooks hooks,
                                                                 const platform::IconImage& icon,
                                                                 const std::string& tooltip,

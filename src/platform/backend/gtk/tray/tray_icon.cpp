@@ -5,7 +5,6 @@
 #include "platform/backend/gtk/tray/menu_layout.hpp"
 #include "platform/backend/gtk/tray/pixmap.hpp"
 #include "platform/backend/gtk/tray/safe_call.hpp"
-#include "platform/backend/gtk/tray/text.hpp"
 
 namespace zuva::gtk::tray {
 
@@ -14,7 +13,7 @@ TrayIcon::TrayIcon(const TrayIconSettings& settings, const platform::TraySpec& s
     : settings_(settings),
       callbacks_(std::move(callbacks)),
       icon_(spec.icon),
-      tooltip_(cut_to_utf16_units(spec.tooltip, kMaxTooltipUnits)),
+      tooltip_(spec.tooltip),
       menu_(spec.menu),
       menu_on_left_click_(spec.show_menu_on_left_click),
       popup_([this](const std::string& entry_id) { report_choice(entry_id); }) {}
@@ -24,17 +23,6 @@ TrayIcon::~TrayIcon() = default;
 Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconSettings& settings,
                                                    const platform::TraySpec& spec,
                                                    platform::TrayCallbacks callbacks) {
-    if (auto status = check_icon_image(spec.icon); !status)
-        return std::move(status).error();
-    if (auto status = check_text(spec.tooltip, "the tooltip"); !status)
-        return std::move(status).error();
-    if (auto status = check_text(settings.title, "the tray title"); !status)
-        return std::move(status).error();
-    if (auto status = check_text(settings.identifier, "the tray identifier"); !status)
-        return std::move(status).error();
-    if (auto status = check_menu(spec.menu); !status)
-        return std::move(status).error();
-
     std::unique_ptr<TrayIcon> tray(new TrayIcon(settings, spec, std::move(callbacks)));
     SniItemHooks hooks;
     TrayIcon* self = tray.get();
@@ -71,8 +59,6 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconSettings& setti
 }
 
 Status TrayIcon::set_icon(const platform::IconImage& icon) {
-    if (auto status = check_icon_image(icon); !status)
-        return status;
     icon_ = icon;
     if (sni_)
         sni_->set_icon(icon_);
@@ -82,9 +68,7 @@ Status TrayIcon::set_icon(const platform::IconImage& icon) {
 }
 
 Status TrayIcon::set_tooltip(const std::string& tooltip) {
-    if (auto status = check_text(tooltip, "the tooltip"); !status)
-        return status;
-    tooltip_ = cut_to_utf16_units(tooltip, kMaxTooltipUnits);
+    tooltip_ = tooltip;
     if (sni_)
         sni_->set_tooltip(tooltip_);
     if (xembed_)
@@ -93,8 +77,6 @@ Status TrayIcon::set_tooltip(const std::string& tooltip) {
 }
 
 Status TrayIcon::set_menu(const platform::TrayMenu& menu) {
-    if (auto status = check_menu(menu); !status)
-        return status;
     menu_ = menu;
     if (sni_)
         sni_->set_menu(menu_);

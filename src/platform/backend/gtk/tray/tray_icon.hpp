@@ -21,7 +21,7 @@ struct TrayIconSettings {
 
 class TrayIcon {
   public:
-    // Checks the spec (image, texts) and puts the icon up. The spec's tooltip is cut as any other.
+    // Puts the icon up. The core has checked the spec (image, texts, menu) and cut the tooltip.
     [[nodiscard]] static Result<std::unique_ptr<TrayIcon>> create(const TrayIconSettings& settings,
                                                                   const platform::TraySpec& spec,
                                                                   platform::TrayCallbacks callbacks);

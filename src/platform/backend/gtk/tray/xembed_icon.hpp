@@ -17,7 +17,7 @@ class XembedIcon {
     using ButtonHandler =
         std::function<void(const platform::TrayPointerEvent& event, const GdkEvent* source)>;
 
-    // Shows the icon at once with its image (one that passed check_icon_image) and tooltip. It is
+    // Shows the icon at once with its image (one that passed the core's check_tray_image) and tooltip. It is
     // made visible from the start: GDK trips over an icon that is hidden, or renamed, before it
     // was first embedded.
     XembedIcon(const std::string& title, const platform::IconImage& icon, const std::string& tooltip,
@@ -26,7 +26,7 @@ class XembedIcon {
     XembedIcon(const XembedIcon&) = delete;
     XembedIcon& operator=(const XembedIcon&) = delete;
 
-    // Needs an image that passed check_icon_image.
+    // Needs an image that passed the core's check_tray_image.
     void set_image(const platform::IconImage& icon);
     void set_tooltip(const std::string& text);
     void set_visible(bool visible);

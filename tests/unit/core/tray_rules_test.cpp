@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/backend/gtk/tray/text.hpp"
+#include "platform/core/tray_rules.hpp"
 
-namespace zuva::gtk::tray {
+namespace zuva::platform {
 namespace {
 
 const std::string kGamepad = "\xF0\x9F\x8E\xAE";  // U+1F3AE: a surrogate pair in UTF-16
@@ -55,9 +55,42 @@ TEST(TrayText, OnlyValidUtf8WithoutNulPasses) {
         {"\xFF", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(check_text(c.text, "the tooltip").ok(), c.ok) << testing::PrintToString(c.text);
-    EXPECT_EQ(check_text("\xFF", "the tooltip").error().message, "the tooltip is not valid UTF-8 text");
+        EXPECT_EQ(check_tray_text(c.text, "the tooltip").ok(), c.ok) << testing::PrintToString(c.text);
+    EXPECT_EQ(check_tray_text("\xFF", "the tooltip").error().message, "the tooltip is not valid UTF-8 text");
+}
+
+IconImage image(std::uint32_t width, std::uint32_t height, std::size_t bytes) {
+    IconImage icon;
+    icon.width = width;
+    icon.height = height;
+    icon.rgba.assign(bytes, 0);
+    return icon;
+}
+
+TEST(TrayImage, ChecksThatPixelsMatchTheSize) {
+    struct Case {
+        std::uint32_t width, height;
+        std::size_t bytes;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{32, 32, 4096, true}, Case{1, 1, 4, true}, Case{0, 0, 0, false}, Case{32, 0, 0, false},
+          Case{32, 32, 4095, false}, Case{32, 32, 4100, false}, Case{0x80000000u, 1, 0, false}}) {
+        EXPECT_EQ(check_tray_image(image(c.width, c.height, c.bytes)).ok(), c.ok)
+            << c.width << "x" << c.height << " with " << c.bytes << " bytes";
+    }
+}
+
+TEST(TrayMenuRules, MenuTextsMustBeValidUtf8) {
+    TrayMenu menu{{PlainEntry{"show", "Open ZUVA", true}, SeparatorEntry{}, CheckEntry{"a", "Start on boot", true, false}}};
+    EXPECT_TRUE(check_tray_menu(menu).ok());
+    TrayMenu bad = menu;
+    bad.entries.push_back(CheckEntry{"x", "bad \xFF", true, false});
+    EXPECT_FALSE(check_tray_menu(bad).ok());
+    EXPECT_TRUE(check_menu_entry(PlainEntry{"show", "Open ZUVA", true}).ok());
+    EXPECT_TRUE(check_menu_entry(SeparatorEntry{}).ok());
+    EXPECT_FALSE(check_menu_entry(CheckEntry{"x", "\xED\xA0\x80", true, false}).ok());
 }
 
 }  // namespace
-}  // namespace zuva::gtk::tray
+}  // namespace zuva::platform
