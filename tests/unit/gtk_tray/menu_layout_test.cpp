@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/backend/gtk/tray/glib_ptr.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/tray/menu_layout.hpp"
 
 namespace zuva::gtk::tray {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
-#include "platform/backend/gtk/main_thread.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
+#include "platform/backend/gtk/support/main_thread.hpp"
 #include "platform/backend/gtk/xdg_autostart.hpp"
 #include "platform/updater/program_file.hpp"
 #include "platform/updater/spawn_program.hpp"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <utility>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
-#include "platform/backend/gtk/main_thread.hpp"
-#include "platform/backend/gtk/safe_call.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
+#include "platform/backend/gtk/support/main_thread.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk {
 

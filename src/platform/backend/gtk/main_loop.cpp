@@ -1,6 +1,6 @@
 #include "platform/backend/gtk/main_loop.hpp"
 
-#include "platform/backend/gtk/safe_call.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
 
 namespace zuva::gtk {
 

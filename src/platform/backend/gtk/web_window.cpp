@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
-#include "platform/backend/gtk/safe_call.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 #include "platform/core/navigation_report.hpp"
 
 namespace zuva::gtk {

@@ -7,8 +7,8 @@
 #include "platform/backend/gtk/bridge_script.hpp"
 #include "platform/backend/gtk/call_body.hpp"
 #include "platform/backend/gtk/local_schemes.hpp"
-#include "platform/backend/gtk/main_thread.hpp"
-#include "platform/backend/gtk/safe_call.hpp"
+#include "platform/backend/gtk/support/main_thread.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 #include "platform/core/app.hpp"
 
 namespace zuva::gtk {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/web_trust.hpp"
 #include "platform/backend/gtk/web_window.hpp"
 #include "platform/core/backend.hpp"

@@ -6,22 +6,13 @@
 #include <utility>
 #include <variant>
 
+#include "platform/backend/gtk/support/main_thread.hpp"
 #include "platform/backend/gtk/tray/gtk_tray.hpp"
 #include "platform/backend/gtk/tray/tray_icon.hpp"
 
 namespace zuva::gtk {
 
 namespace {
-
-// True on the thread that runs the default main context's loop, or on any thread while no loop runs
-// it yet (set-up before the loop starts): the default context can be acquired only there.
-[[maybe_unused]] bool on_main_thread() {
-    GMainContext* context = g_main_context_default();
-    if (!g_main_context_acquire(context))
-        return false;
-    g_main_context_release(context);
-    return true;
-}
 
 class GtkTrayBackend final : public platform::TrayBackend {
   public:
@@ -32,7 +23,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
 
     Result<platform::TrayId> create_tray(const platform::TraySpec& spec,
                                          platform::TrayCallbacks callbacks) override {
-        assert(on_main_thread());
+        assert_main_thread();
         const platform::TrayId id = next_id_++;
         tray::TrayIconSettings settings;
         settings.identifier = options_.identifier.empty() ? spec.id : options_.identifier;
@@ -46,7 +37,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
     }
 
     Status set_tray_icon(platform::TrayId id, const platform::IconImage& icon) override {
-        assert(on_main_thread());
+        assert_main_thread();
         auto* tray = find(id);
         if (tray == nullptr)
             return Error("the tray icon is gone");
@@ -54,7 +45,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
     }
 
     Status set_tray_tooltip(platform::TrayId id, const std::string& tooltip) override {
-        assert(on_main_thread());
+        assert_main_thread();
         auto* tray = find(id);
         if (tray == nullptr)
             return Error("the tray icon is gone");
@@ -62,7 +53,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
     }
 
     Status set_tray_menu(platform::TrayId id, const platform::TrayMenu& menu) override {
-        assert(on_main_thread());
+        assert_main_thread();
         auto* tray = find(id);
         if (tray == nullptr)
             return Error("the tray icon is gone");
@@ -70,7 +61,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
     }
 
     void remove_all_trays() override {
-        assert(on_main_thread());
+        assert_main_thread();
         // Moved out first: a tray's destruction must not meet a half-cleared map.
         auto removed = std::move(trays_);
         trays_.clear();

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/backend/gtk/tray/safe_call.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk::tray {
 
@@ -81,7 +81,7 @@ void PopupMenu::on_item_activate(GtkMenuItem* item, gpointer self) noexcept {
     const auto* id = static_cast<const std::string*>(g_object_get_data(G_OBJECT(item), kEntryIdKey));
     if (id == nullptr)
         return;
-    call_safely([&] {
+    call_safely("a tray menu choice", [&] {
         // The handler may remove the tray and this menu with it: work on copies from here on.
         const ChoiceHandler handler = static_cast<PopupMenu*>(self)->on_choice_;
         const std::string entry_id = *id;

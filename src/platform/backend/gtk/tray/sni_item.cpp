@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/backend/gtk/tray/pixmap.hpp"
-#include "platform/backend/gtk/tray/safe_call.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk::tray {
 
@@ -208,7 +208,7 @@ void SniItem::register_with_watcher() {
 }
 
 void SniItem::report_registered(bool registered) {
-    call_safely([&] {
+    call_safely("the tray's registration news", [&] {
         const auto hook = hooks_.on_registered;
         if (hook)
             hook(registered);
@@ -439,7 +439,7 @@ void SniItem::on_method_call(GDBusConnection* connection, const gchar* sender, c
     (void)connection;
     (void)sender;
     (void)object_path;
-    call_safely([&] {
+    call_safely("a tray icon call", [&] {
         auto* item = static_cast<SniItem*>(self);
         if (std::strcmp(interface_name, kItemInterface) == 0)
             item->item_call(method_name, parameters, invocation);
@@ -455,7 +455,7 @@ GVariant* SniItem::on_get_property(GDBusConnection* connection, const gchar* sen
     (void)sender;
     (void)object_path;
     GVariant* value = nullptr;
-    call_safely([&] {
+    call_safely("a tray property read", [&] {
         auto* item = static_cast<SniItem*>(self);
         value = std::strcmp(interface_name, kItemInterface) == 0 ? item->item_property(property_name)
                                                                  : item->menu_property(property_name);
@@ -472,13 +472,13 @@ void SniItem::on_watcher_appeared(GDBusConnection* connection, const gchar* name
     (void)name;
     (void)owner;
     // Also after a restart of the watcher: it knows nothing of us until we register again.
-    call_safely([&] { static_cast<SniItem*>(self)->register_with_watcher(); });
+    call_safely("the tray's registration", [&] { static_cast<SniItem*>(self)->register_with_watcher(); });
 }
 
 void SniItem::on_watcher_vanished(GDBusConnection* connection, const gchar* name, gpointer self) noexcept {
     (void)connection;
     (void)name;
-    call_safely([&] {
+    call_safely("the tray watcher's departure", [&] {
         auto* item = static_cast<SniItem*>(self);
         if (item->registering_) {
             g_cancellable_cancel(item->registering_.get());
@@ -495,7 +495,7 @@ void SniItem::on_registered_reply(GObject* source, GAsyncResult* result, gpointe
     // A cancelled call belongs to an item that is gone or to a watcher that was replaced.
     if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return;
-    call_safely([&] {
+    call_safely("the tray watcher's answer", [&] {
         auto* item = static_cast<SniItem*>(self);
         item->registering_.reset();
         item->report_registered(reply != nullptr);

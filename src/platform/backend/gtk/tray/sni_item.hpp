@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/gtk/tray/glib_ptr.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/tray/menu_layout.hpp"
 #include "platform/core/result.hpp"
 #include "platform/core/types.hpp"

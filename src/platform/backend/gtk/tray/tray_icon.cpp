@@ -4,7 +4,7 @@
 
 #include "platform/backend/gtk/tray/menu_layout.hpp"
 #include "platform/backend/gtk/tray/pixmap.hpp"
-#include "platform/backend/gtk/tray/safe_call.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk::tray {
 

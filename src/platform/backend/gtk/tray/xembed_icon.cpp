@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/backend/gtk/tray/safe_call.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -92,7 +92,7 @@ gboolean XembedIcon::on_button_event(GtkStatusIcon* icon, GdkEventButton* event,
         default:
             return TRUE;  // triple clicks mean nothing here
     }
-    call_safely([&] {
+    call_safely("a tray icon click", [&] {
         // The handler may remove this icon: it is called on copies.
         const ButtonHandler handler = static_cast<XembedIcon*>(self)->on_button_;
         if (handler)

@@ -8,8 +8,14 @@
 
 namespace zuva::gtk {
 
+// True on the thread that runs the default main context's loop, or on any thread while no loop runs
+// it yet (set-up before the loop starts): the default context can be acquired only there.
 inline bool on_gtk_main_thread() noexcept {
-    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return false;
+    g_main_context_release(context);
+    return true;
 }
 
 inline void assert_main_thread() noexcept {
