@@ -163,11 +163,11 @@ class AppFixture {
     void create_tray() {
         on_main([&] {
             platform::TraySettings settings;
-            settings.id = std::string(kTrayId);
-            settings.icon = platform::get_default_window_icon(*app);
-            settings.tooltip = "ZUVA \u2014 watching for your matches";
-            settings.menu = build_tray_menu(*app, "gray").value();
-            settings.show_menu_on_left_click = false;
+            settings.spec.id = std::string(kTrayId);
+            settings.spec.icon = platform::get_default_window_icon(*app);
+            settings.spec.tooltip = "ZUVA \u2014 watching for your matches";
+            settings.spec.menu = build_tray_menu(*app, "gray").value();
+            settings.spec.show_menu_on_left_click = false;
             settings.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
                 handle_menu_event(owner, id);
             };

@@ -8,12 +8,12 @@ namespace {
 
 platform::TraySettings good_settings() {
     platform::TraySettings settings;
-    settings.id = "zuva-tray";
-    settings.icon.width = 2;
-    settings.icon.height = 2;
-    settings.icon.rgba.assign(16, 0x80);
-    settings.tooltip = "ZUVA";
-    settings.title = "ZUVA";
+    settings.spec.id = "zuva-tray";
+    settings.spec.icon.width = 2;
+    settings.spec.icon.height = 2;
+    settings.spec.icon.rgba.assign(16, 0x80);
+    settings.spec.tooltip = "ZUVA";
+    settings.spec.title = "ZUVA";
     return settings;
 }
 
@@ -25,15 +25,15 @@ TEST(TrayRules, ACreationTheDesktopCannotShowIsRefusedBeforeTheBackend) {
         const char* message;
     };
     const Case cases[] = {
-        {"no pixels", [](platform::TraySettings& s) { s.icon.rgba.clear(); },
+        {"no pixels", [](platform::TraySettings& s) { s.spec.icon.rgba.clear(); },
          "the tray image's pixel data does not match its size"},
-        {"empty image", [](platform::TraySettings& s) { s.icon = {}; }, "the tray image has no pixels"},
-        {"tooltip", [](platform::TraySettings& s) { s.tooltip = "\xC3"; }, "the tooltip is not valid UTF-8 text"},
-        {"title", [](platform::TraySettings& s) { s.title = std::string("Z\0A", 3); },
+        {"empty image", [](platform::TraySettings& s) { s.spec.icon = {}; }, "the tray image has no pixels"},
+        {"tooltip", [](platform::TraySettings& s) { s.spec.tooltip = "\xC3"; }, "the tooltip is not valid UTF-8 text"},
+        {"title", [](platform::TraySettings& s) { s.spec.title = std::string("Z\0A", 3); },
          "the tray title is not valid UTF-8 text"},
         {"menu",
          [](platform::TraySettings& s) {
-             s.menu.entries.push_back(platform::PlainEntry{"x", "\x80", true});
+             s.spec.menu.entries.push_back(platform::PlainEntry{"x", "\x80", true});
          },
          "a menu entry's text is not valid UTF-8 text"},
     };

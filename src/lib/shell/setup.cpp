@@ -57,12 +57,12 @@ Status setup_app(ApplicationHandle app) {
         return std::move(menu).error();
     auto image = image::decode_png_image(context::tray_icon_png(context::TrayTint::Gray));
     platform::TraySettings tray;
-    tray.id = std::string(kTrayId);
-    tray.icon = image ? std::move(image).value() : platform::get_default_window_icon(app);
-    tray.tooltip = "ZUVA \u2014 watching for your matches";
-    tray.title = "ZUVA";
-    tray.menu = std::move(menu).value();
-    tray.show_menu_on_left_click = false;
+    tray.spec.id = std::string(kTrayId);
+    tray.spec.icon = image ? std::move(image).value() : platform::get_default_window_icon(app);
+    tray.spec.tooltip = "ZUVA \u2014 watching for your matches";
+    tray.spec.title = "ZUVA";
+    tray.spec.menu = std::move(menu).value();
+    tray.spec.show_menu_on_left_click = false;
     tray.menu_choice_event = [](const ApplicationHandle& owner, const std::string& id) {
         handle_menu_event(owner, id);
     };

@@ -223,7 +223,7 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
             auto& registry = app.state();
             std::lock_guard lock(registry.mutex);
             auto found = registry.windows.find(label);
-            if (found != registry.windows.end() && found->second == window->id())
+            if (found != registry.windows.end() && found->second == window->native_id())
                 registry.windows.erase(found);
         }
     };
@@ -251,28 +251,28 @@ std::optional<WindowHandle> find_window_by_label(const ApplicationHandle& app, s
 }
 
 Status show_window(const WindowHandle& window) {
-    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.id()] {
+    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.native_id()] {
         return backend.windows.show_window(id);
     });
 }
 Status hide_window(const WindowHandle& window) {
-    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.id()] {
+    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.native_id()] {
         return backend.windows.hide_window(id);
     });
 }
 Status unminimize_window(const WindowHandle& window) {
-    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.id()] {
+    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.native_id()] {
         return backend.windows.unminimize_window(id);
     });
 }
 Status focus_window(const WindowHandle& window) {
-    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.id()] {
+    return on_main_thread(window.app(), [&backend = backend_of(window.app()), id = window.native_id()] {
         return backend.windows.focus_window(id);
     });
 }
 Status run_page_script(const WindowHandle& window, std::string script) {
     return on_main_thread(
-        window.app(), [&backend = backend_of(window.app()), id = window.id(), script = std::move(script)] {
+        window.app(), [&backend = backend_of(window.app()), id = window.native_id(), script = std::move(script)] {
             return backend.windows.run_page_script(id, script);
         });
 }
@@ -281,26 +281,25 @@ Status run_page_script(const WindowHandle& window, std::string script) {
 
 Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings settings) {
     auto& state = app.state();
+    TraySpec& spec = settings.spec;
     {
         std::lock_guard lock(state.mutex);
-        if (state.trays.count(settings.id) != 0)
-            return Error("a tray icon with the id `" + settings.id + "` already exists");
+        if (state.trays.count(spec.id) != 0)
+            return Error("a tray icon with the id `" + spec.id + "` already exists");
     }
     // The rules of what a tray can show hold for every backend, so they are checked here.
-    if (auto status = check_tray_image(settings.icon); !status)
+    if (auto status = check_tray_image(spec.icon); !status)
         return std::move(status).error();
-    if (auto status = check_tray_text(settings.tooltip, "the tooltip"); !status)
+    if (auto status = check_tray_text(spec.tooltip, "the tooltip"); !status)
         return std::move(status).error();
-    if (auto status = check_tray_text(settings.title, "the tray title"); !status)
+    if (auto status = check_tray_text(spec.title, "the tray title"); !status)
         return std::move(status).error();
-    if (auto status = check_tray_text(settings.id, "the tray identifier"); !status)
+    if (auto status = check_tray_text(spec.id, "the tray identifier"); !status)
         return std::move(status).error();
-    if (auto status = check_tray_menu(settings.menu); !status)
+    if (auto status = check_tray_menu(spec.menu); !status)
         return std::move(status).error();
-    settings.tooltip = cut_to_utf16_units(settings.tooltip, kMaxTooltipUnits);
-    TraySpec spec{settings.id,    std::move(settings.icon), std::move(settings.tooltip),
-                  settings.title, std::move(settings.menu), settings.show_menu_on_left_click};
-    std::string tray_id = settings.id;
+    spec.tooltip = cut_to_utf16_units(spec.tooltip, kMaxTooltipUnits);
+    std::string tray_id = spec.id;
     TrayCallbacks callbacks;
     // Once an exit has begun (a "quit" earlier in the same batch of menu events), later tray
     // events are dropped: the exit wins.

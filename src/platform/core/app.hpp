@@ -44,7 +44,8 @@ class WindowHandle {
     WindowHandle(ApplicationHandle app, WindowId id, std::string label)
         : app_(std::move(app)), id_(id), label_(std::move(label)) {}
     const ApplicationHandle& app() const { return app_; }
-    WindowId id() const { return id_; }
+    // The backend's number for the window; its name is the label.
+    WindowId native_id() const { return id_; }
     const std::string& label() const { return label_; }
 
   private:
@@ -58,6 +59,7 @@ class TrayHandle {
     TrayHandle(ApplicationHandle app, TrayId id, std::string tray_id)
         : app_(std::move(app)), id_(id), tray_id_(std::move(tray_id)) {}
     const ApplicationHandle& app() const { return app_; }
+    // The backend's number for the icon; its name is the id it was created under.
     TrayId native_id() const { return id_; }
     const std::string& id() const { return tray_id_; }
 
@@ -190,12 +192,7 @@ Status run_page_script(const WindowHandle& window, std::string script);
 
 // ---- tray ----
 struct TraySettings {
-    std::string id;
-    IconImage icon;
-    std::string tooltip;
-    std::string title;
-    TrayMenu menu;
-    bool show_menu_on_left_click = true;
+    TraySpec spec;  // what the icon shows
     std::function<void(const ApplicationHandle&, const std::string& entry_id)> menu_choice_event;
     std::function<void(const TrayHandle&, const TrayPointerEvent&)> tray_pointer_event;
 };

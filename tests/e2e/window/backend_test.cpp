@@ -327,7 +327,7 @@ TEST_F(BackendTest, ACloseRequestGoesToTheListenerWhichMayRefuseIt) {
         auto window = platform::open_web_window(app, local_window());
         ASSERT_TRUE(window);
         // The desktop asks the window to close, from a thread of its own, once the window is mapped.
-        std::thread([&, id = window->id()] {
+        std::thread([&, id = window->native_id()] {
             std::vector<std::string> mapped;
             wait_until([&] { return !(mapped = session_->visible_windows(::getpid(), "ZUVA")).empty(); });
             if (!mapped.empty())
