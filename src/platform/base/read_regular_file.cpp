@@ -30,7 +30,7 @@ ReadOutcome too_large(const std::filesystem::path& path, std::size_t max_bytes) 
 }  // namespace
 
 ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)

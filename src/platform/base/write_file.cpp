@@ -84,11 +84,11 @@ Status write_atomically(const std::filesystem::path& path, std::string_view byte
 
     // Every step works relative to this descriptor, so a folder swapped on the way cannot send the
     // file anywhere else.
-    unique_fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return failure("cannot open the folder " + folder_path.string(), errno);
 
-    unique_fd fd;
+    UniqueFd fd;
     std::string temporary;
     for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
         std::string suffix;

@@ -23,7 +23,7 @@ namespace {
 
 // Binds and listens at `path`. The caller holds the lock, so whatever is at the path was left by
 // an instance that has ended without removing it.
-UniqueFd listen_at(const std::string& path) {
+base::UniqueFd listen_at(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         ::unlink(path.c_str());
@@ -35,7 +35,7 @@ UniqueFd listen_at(const std::string& path) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
 
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return {};
     }
@@ -65,7 +65,7 @@ std::optional<Claim> entry_claim;
 
 }  // namespace
 
-InstanceGuard::InstanceGuard(UniqueFd lock, UniqueFd listening_socket, std::string socket_path)
+InstanceGuard::InstanceGuard(base::UniqueFd lock, base::UniqueFd listening_socket, std::string socket_path)
     : lock_(std::move(lock)),
       listening_socket_(std::move(listening_socket)),
       socket_path_(std::move(socket_path)) {}
@@ -100,13 +100,13 @@ Status InstanceGuard::start_listening(MainThreadPoster post, HandOffHandler hand
 }
 
 Claim claim_with_files(const InstanceFiles& files, const std::vector<std::string>& arguments) {
-    UniqueFd lock(::open(files.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    base::UniqueFd lock(::open(files.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock) {
         return alone();
     }
     const int lock_error = try_lock(lock.get());
     if (lock_error == 0) {
-        UniqueFd listening = listen_at(files.socket_path);
+        base::UniqueFd listening = listen_at(files.socket_path);
         if (!listening) {
             return alone();  // the lock goes with `lock`, so a later launch may do better
         }

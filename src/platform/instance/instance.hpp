@@ -18,7 +18,7 @@
 
 #include "platform/core/result.hpp"
 #include "platform/instance/hand_off_text.hpp"
-#include "platform/instance/unique_fd.hpp"
+#include "platform/base/unique_fd.hpp"
 
 namespace zuva::instance {
 
@@ -34,7 +34,7 @@ class Listener;
 // listener thread, removes the socket and releases the lock, in that order.
 class InstanceGuard {
   public:
-    InstanceGuard(UniqueFd lock, UniqueFd listening_socket, std::string socket_path);
+    InstanceGuard(base::UniqueFd lock, base::UniqueFd listening_socket, std::string socket_path);
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
     ~InstanceGuard();
@@ -58,8 +58,8 @@ class InstanceGuard {
     [[nodiscard]] Files release_files();
 
   private:
-    UniqueFd lock_;
-    UniqueFd listening_socket_;
+    base::UniqueFd lock_;
+    base::UniqueFd listening_socket_;
     std::string socket_path_;
     std::unique_ptr<Listener> listener_;
 };

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 struct Peer {
-    UniqueFd fd;
+    base::UniqueFd fd;
     Clock::time_point deadline;
     std::string received;  // the header, then the text
     std::optional<FrameHeader> header;
@@ -65,7 +65,7 @@ Progress read_from(Peer& peer) {
 // Answers the second launch when the handler is done with it, also when the handler throws.
 class Acknowledgement {
   public:
-    explicit Acknowledgement(UniqueFd& connection) : connection_(connection) {}
+    explicit Acknowledgement(base::UniqueFd& connection) : connection_(connection) {}
     Acknowledgement(const Acknowledgement&) = delete;
     Acknowledgement& operator=(const Acknowledgement&) = delete;
     ~Acknowledgement() {
@@ -75,12 +75,12 @@ class Acknowledgement {
     }
 
   private:
-    UniqueFd& connection_;
+    base::UniqueFd& connection_;
 };
 
 bool post_hand_off(Peer& peer, const MainThreadPoster& post,
                    const std::shared_ptr<const HandOffHandler>& handler) {
-    auto connection = std::make_shared<UniqueFd>(std::move(peer.fd));
+    auto connection = std::make_shared<base::UniqueFd>(std::move(peer.fd));
     auto hand_off = std::make_shared<const HandOff>(
         decode_hand_off_text(std::string_view(peer.received).substr(kHeaderBytes)));
     std::function<void()> closure = [handler, connection, hand_off] {
@@ -105,7 +105,7 @@ bool same_user(int fd) {
 }
 
 void accept_peer(int listening_socket, std::vector<Peer>& peers) {
-    UniqueFd fd(::accept4(listening_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    base::UniqueFd fd(::accept4(listening_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd || !same_user(fd.get())) {
         return;  // closed at once, unanswered
     }
@@ -169,7 +169,7 @@ void serve(int listening_socket, int wake, const MainThreadPoster& post,
 
 }  // namespace
 
-Listener::Listener(UniqueFd wake_read, UniqueFd wake_write)
+Listener::Listener(base::UniqueFd wake_read, base::UniqueFd wake_write)
     : wake_read_(std::move(wake_read)), wake_write_(std::move(wake_write)) {}
 
 Result<std::unique_ptr<Listener>> Listener::start(int listening_socket, MainThreadPoster post,
@@ -181,7 +181,7 @@ Result<std::unique_ptr<Listener>> Listener::start(int listening_socket, MainThre
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         return make_error(std::string("cannot make the listener's wake pipe: ") + std::strerror(errno));
     }
-    std::unique_ptr<Listener> listener(new Listener(UniqueFd(pipe_ends[0]), UniqueFd(pipe_ends[1])));
+    std::unique_ptr<Listener> listener(new Listener(base::UniqueFd(pipe_ends[0]), base::UniqueFd(pipe_ends[1])));
     auto shared_handler = std::make_shared<const HandOffHandler>(std::move(handler));
     try {
         listener->thread_ =

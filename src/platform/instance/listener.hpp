@@ -8,7 +8,7 @@
 
 #include "platform/core/result.hpp"
 #include "platform/instance/instance.hpp"
-#include "platform/instance/unique_fd.hpp"
+#include "platform/base/unique_fd.hpp"
 
 namespace zuva::instance {
 
@@ -27,10 +27,10 @@ class Listener {
     ~Listener();
 
   private:
-    Listener(UniqueFd wake_read, UniqueFd wake_write);
+    Listener(base::UniqueFd wake_read, base::UniqueFd wake_write);
 
-    UniqueFd wake_read_;
-    UniqueFd wake_write_;
+    base::UniqueFd wake_read_;
+    base::UniqueFd wake_write_;
     std::thread thread_;
 };
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/instance/unique_fd.hpp"
+#include "platform/base/unique_fd.hpp"
 #include "platform/instance/wire.hpp"
 
 namespace zuva::instance {
@@ -28,12 +28,12 @@ bool set_wait(int fd, int option, std::chrono::milliseconds wait) {
 
 // SO_SNDTIMEO bounds connect() on a Unix socket too, so a listener with a full queue cannot hold
 // the launch forever.
-UniqueFd connect_to(const std::string& socket_path) {
+base::UniqueFd connect_to(const std::string& socket_path) {
     sockaddr_un address{};
     if (socket_path.size() >= sizeof address.sun_path) {
         return {};
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd || !set_wait(fd.get(), SO_SNDTIMEO, kSendWait) ||
         !set_wait(fd.get(), SO_RCVTIMEO, kAcknowledgementWait)) {
         return {};
@@ -84,7 +84,7 @@ bool read_acknowledgement(int fd) {
 }  // namespace
 
 SendOutcome send_hand_off(const std::string& socket_path, std::string_view text) {
-    UniqueFd fd = connect_to(socket_path);
+    base::UniqueFd fd = connect_to(socket_path);
     if (!fd) {
         return SendOutcome::NotConnected;
     }

@@ -47,7 +47,7 @@ const ReadCase kCases[] = {
      ReadFailure::TooLarge, ""},
     {"3 GiB sparse file",
      [](const TempFolder& f) {
-         unique_fd fd(::open(target_in(f).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+         UniqueFd fd(::open(target_in(f).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
          ASSERT_TRUE(fd);
          ASSERT_EQ(::ftruncate(fd.get(), off_t{3} << 30), 0);
      },
@@ -90,7 +90,7 @@ TEST_P(ReadRegularFile, Table) {
     // hang, open the other end so that the test can end.
     auto read = std::async(std::launch::async, [&] { return read_regular_file(target_in(folder), kBound); });
     if (read.wait_for(10s) != std::future_status::ready) {
-        unique_fd writer(::open(target_in(folder).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd writer(::open(target_in(folder).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
         FAIL() << "the read blocked";
     }
     const ReadOutcome outcome = read.get();
@@ -115,8 +115,8 @@ TEST(ReadRegularFileAlone, FifoHeldOpenByAWriterIsNotReadEither) {
     TempFolder folder;
     const auto fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    unique_fd reader_end(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    unique_fd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd reader_end(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reader_end && writer);
     auto read = std::async(std::launch::async, [&] { return read_regular_file(fifo, kBound); });
     ASSERT_EQ(read.wait_for(10s), std::future_status::ready) << "a silent writer held up the read";

@@ -173,8 +173,8 @@ TEST(WriteAll, WritesEverythingThroughShortWritesAndInterruptions) {
     ASSERT_EQ(::sigaction(SIGALRM, &quiet, &previous), 0);
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    unique_fd read_end(ends[0]);
-    unique_fd write_end(ends[1]);
+    UniqueFd read_end(ends[0]);
+    UniqueFd write_end(ends[1]);
     std::string bytes(4 << 20, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
 
@@ -209,7 +209,7 @@ TEST(WriteAll, ClosedReaderIsAnError) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
-    unique_fd write_end(ends[1]);
+    UniqueFd write_end(ends[1]);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous {};

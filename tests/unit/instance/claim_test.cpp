@@ -82,7 +82,7 @@ class InstanceTest : public ::testing::Test {
     // A raw peer's message, sent from a thread, while this thread plays the main thread.
     Answer raw_message(const std::string& bytes) {
         auto peer = std::async(std::launch::async, [&] {
-            UniqueFd fd = connect_raw(socket_path());
+            base::UniqueFd fd = connect_raw(socket_path());
             if (!fd)
                 return std::optional<Answer>();
             (void)send_raw(fd.get(), bytes);  // may fail once the instance has dropped the peer
@@ -104,7 +104,7 @@ TEST_F(InstanceTest, FirstLaunchHoldsTheLockAndTheSocketUntilItGoes) {
     ASSERT_EQ(::stat(socket_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    UniqueFd other(::open(lock_path().c_str(), O_RDWR | O_CLOEXEC));
+    base::UniqueFd other(::open(lock_path().c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(other);
     EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the lock is held";
 
@@ -231,7 +231,7 @@ TEST_F(InstanceTest, KilledInstanceLeavesNothingThatBlocksTheNextStart) {
 }
 
 TEST_F(InstanceTest, LockHeldWithoutAListeningSocketCarriesOnAlone) {
-    UniqueFd lock(::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    base::UniqueFd lock(::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_TRUE(lock);
     ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
 
@@ -275,7 +275,7 @@ TEST_F(InstanceTest, MessagesItDoesNotTakeAreClosedUnansweredAndForgotten) {
     for (const Case& c : cases) {
         // Closing our end after the bytes tells the instance that no more is coming.
         auto peer = std::async(std::launch::async, [&] {
-            UniqueFd fd = connect_raw(socket_path());
+            base::UniqueFd fd = connect_raw(socket_path());
             if (!fd)
                 return Answer::StillOpen;
             (void)send_raw(fd.get(), c.bytes);
@@ -314,8 +314,8 @@ TEST_F(InstanceTest, MessageOfExactlyTheLimitIsTaken) {
 TEST_F(InstanceTest, SilentPeerHoldsUpNobodyAndIsDroppedLater) {
     auto guard = primary();
     ASSERT_TRUE(guard);
-    UniqueFd silent = connect_raw(socket_path());
-    UniqueFd slow = connect_raw(socket_path());
+    base::UniqueFd silent = connect_raw(socket_path());
+    base::UniqueFd slow = connect_raw(socket_path());
     ASSERT_TRUE(silent && slow);
     ASSERT_TRUE(send_raw(slow.get(), encode_frame(kHandOffTag, "/w|/p\0"s).substr(0, 10)));
 
@@ -332,7 +332,7 @@ TEST_F(InstanceTest, SilentPeerHoldsUpNobodyAndIsDroppedLater) {
 TEST_F(InstanceTest, MoreSilentPeersThanItServesAtOnceOnlyDelayALaunch) {
     auto guard = primary();
     ASSERT_TRUE(guard);
-    std::vector<UniqueFd> silent;
+    std::vector<base::UniqueFd> silent;
     for (std::size_t i = 0; i < kMaxPendingPeers + 4; ++i) {
         silent.push_back(connect_raw(socket_path()));
         ASSERT_TRUE(silent.back());
@@ -354,7 +354,7 @@ TEST_F(InstanceTest, PeerOfAnotherUserIsRefused) {
     const pid_t child = fork_child([&] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             return 2;
-        UniqueFd fd = connect_raw(socket_path());
+        base::UniqueFd fd = connect_raw(socket_path());
         if (!fd)
             return 3;
         (void)send_raw(fd.get(), frame);

@@ -49,7 +49,7 @@ class ForeignHolder {
         });
         ::close(ready[1]);
         ::close(stop[0]);
-        stop_ = UniqueFd(stop[1]);
+        stop_ = base::UniqueFd(stop[1]);
         char byte = 0;
         ready_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
@@ -75,13 +75,13 @@ class ForeignHolder {
     static int serve(const std::string& lock_path, const std::string& socket_path, int ready, int stop) {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             return 2;
-        UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+        base::UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             return 3;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
-        UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        base::UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!listening ||
             ::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::chmod(socket_path.c_str(), 0666) != 0 || ::listen(listening.get(), 8) != 0)
@@ -95,7 +95,7 @@ class ForeignHolder {
                 continue;
             if (watched[1].revents != 0)
                 break;
-            UniqueFd peer(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            base::UniqueFd peer(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!peer)
                 continue;
             // Read until the peer closes, or for two seconds.
@@ -115,7 +115,7 @@ class ForeignHolder {
     }
 
     pid_t pid_ = -1;
-    UniqueFd stop_;
+    base::UniqueFd stop_;
     bool ready_ = false;
     bool finished_ = false;
 };

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "platform/instance/instance.hpp"
-#include "platform/instance/unique_fd.hpp"
+#include "platform/base/unique_fd.hpp"
 
 namespace zuva::instance::testing {
 
@@ -129,11 +129,11 @@ class MainQueue {
     std::deque<std::function<void()>> closures_;
 };
 
-inline UniqueFd connect_raw(const std::string& path) {
+inline base::UniqueFd connect_raw(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         fd.reset();
     }
