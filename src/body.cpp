@@ -21,7 +21,7 @@ void adopt(const ZuvaEntryClaim& entry) {
     switch (entry.kind) {
         case ZuvaEntryClaim::kPrimary: {
             auto guard = std::make_unique<zuva::instance::InstanceGuard>(
-                zuva::instance::UniqueFd(entry.lock_fd), zuva::instance::UniqueFd(entry.listening_fd),
+                zuva::base::UniqueFd(entry.lock_fd), zuva::base::UniqueFd(entry.listening_fd),
                 std::string(entry.socket_path));
             zuva::instance::adopt_entry_claim(Claim{Claim::Kind::Primary, std::move(guard)});
             break;

@@ -51,8 +51,8 @@ class InstanceGuard {
     // the same process that rebuilds a guard from them. Only before start_listening; the emptied
     // guard then closes and removes nothing.
     struct Files {
-        UniqueFd lock;
-        UniqueFd listening_socket;
+        base::UniqueFd lock;
+        base::UniqueFd listening_socket;
         std::string socket_path;
     };
     [[nodiscard]] Files release_files();

@@ -128,7 +128,7 @@ TEST_F(InstanceTest, EntryClaimMovedToANewGuardIsAdoptedOnce) {
     auto files = entry->guard->release_files();
     entry->guard.reset();
     EXPECT_TRUE(is_socket(socket_path())) << "an emptied guard removes nothing";
-    UniqueFd other(::open(lock_path().c_str(), O_RDWR | O_CLOEXEC));
+    base::UniqueFd other(::open(lock_path().c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(other);
     EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the lock is still held";
 

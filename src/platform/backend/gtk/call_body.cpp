@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/backend/gtk/glib_ptr.hpp"
-#include "platform/backend/gtk/safe_call.hpp"
+#include "platform/backend/gtk/support/glib_ptr.hpp"
+#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk {
 
