@@ -57,8 +57,10 @@ Result<ApplicationHandle> build_application(Builder builder, EmbeddedContext con
     // Extensions are set up in registration order; the single-instance extension, registered first,
     // may end a second launch here before the others run.
     for (auto& extension : state->extensions) {
-        if (auto allowed = backend.desktop.may_set_up_extension(extension->name()); !allowed)
-            return Error(std::string(extension->name()) + ": " + allowed.error().message);
+        if (backend.test_hooks) {
+            if (auto allowed = backend.test_hooks->may_set_up_extension(extension->name()); !allowed)
+                return Error(std::string(extension->name()) + ": " + allowed.error().message);
+        }
         if (auto status = extension->setup(app); !status)
             return Error(std::string(extension->name()) + ": " + status.error().message);
     }
@@ -156,9 +158,7 @@ void restart_app(const ApplicationHandle& app) {
 
 Result<JoinHandle> spawn_app_thread(const ApplicationHandle& app, std::optional<std::string> name,
                                     std::optional<std::size_t> stack_size, std::function<void()> body) {
-    if (auto allowed = backend_of(app).desktop.may_start_thread(); !allowed)
-        return allowed.error();
-    return spawn_thread(std::move(name), stack_size, std::move(body));
+    return backend_of(app).desktop.start_thread(std::move(name), stack_size, std::move(body));
 }
 
 void spawn_async_task(const ApplicationHandle& app, std::function<void()> task) {
@@ -272,9 +272,8 @@ Status focus_window(const WindowHandle& window) {
 }
 Status run_page_script(const WindowHandle& window, std::string script) {
     return on_main_thread(
-        window.app(), [&backend = backend_of(window.app()), id = window.native_id(), script = std::move(script)] {
-            return backend.windows.run_page_script(id, script);
-        });
+        window.app(), [&backend = backend_of(window.app()), id = window.native_id(),
+                       script = std::move(script)] { return backend.windows.run_page_script(id, script); });
 }
 
 // ---- tray ----
@@ -369,12 +368,21 @@ const IconImage& get_default_window_icon(const ApplicationHandle& app) {
     return *icon;
 }
 
+namespace {
+
+Status test_hook_for_entry(const ApplicationHandle& app, const MenuEntry& entry) {
+    TestHooks* hooks = backend_of(app).test_hooks;
+    return hooks ? hooks->may_make_menu_entry(entry) : Status{};
+}
+
+}  // namespace
+
 Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text,
                                    bool enabled) {
     MenuEntry entry = PlainEntry{std::move(id), std::move(text), enabled};
     if (auto status = check_menu_entry(entry); !status)
         return std::move(status).error();
-    if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
+    if (auto status = test_hook_for_entry(app, entry); !status)
         return std::move(status).error();
     return entry;
 }
@@ -384,14 +392,14 @@ Result<MenuEntry> create_check_menu_item(const ApplicationHandle& app, std::stri
     MenuEntry entry = CheckEntry{std::move(id), std::move(text), enabled, checked};
     if (auto status = check_menu_entry(entry); !status)
         return std::move(status).error();
-    if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
+    if (auto status = test_hook_for_entry(app, entry); !status)
         return std::move(status).error();
     return entry;
 }
 
 Result<MenuEntry> create_menu_separator(const ApplicationHandle& app) {
     MenuEntry entry = SeparatorEntry{};
-    if (auto status = backend_of(app).trays.prepare_menu_entry(entry); !status)
+    if (auto status = test_hook_for_entry(app, entry); !status)
         return std::move(status).error();
     return entry;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/result.hpp"
+#include "platform/core/threads.hpp"
 #include "platform/core/types.hpp"
 
 namespace zuva::platform {
@@ -117,11 +118,6 @@ class TrayBackend {
     virtual Status set_tray_tooltip(TrayId id, const std::string& tooltip) = 0;
     virtual Status set_tray_menu(TrayId id, const TrayMenu& menu) = 0;
     virtual void remove_all_trays() = 0;
-    // Whether a menu entry can be made; the desktop backend builds its widgets later and says yes.
-    virtual Status prepare_menu_entry(const MenuEntry& entry) {
-        (void)entry;
-        return {};
-    }
 };
 
 class DesktopServices {
@@ -150,12 +146,12 @@ class DesktopServices {
     // thread, after the extensions are set up and before any window or tray icon is made, so that
     // a second launch hands off without the cost of the display and works where there is none.
     virtual Status connect_desktop() { return {}; }
-    // Seams for a thread-start refusal and a failing extension; a real backend always says yes.
-    virtual Status may_start_thread() { return {}; }
-    virtual Status may_set_up_extension(std::string_view name) {
-        (void)name;
-        return {};
-    }
+    // Starts `body` on a new thread of the program, as spawn_thread (platform/core/threads.hpp)
+    // describes: the name and stack size as given, or the system's when absent; a refusal carries
+    // the system's text. The application's own threads start here, so a backend can be refused one.
+    [[nodiscard]] virtual Result<JoinHandle> start_thread(std::optional<std::string> name,
+                                                          std::optional<std::size_t> stack_size,
+                                                          std::function<void()> body) = 0;
     // Ends the process with `code`: flushes the standard streams and skips static destructors,
     // since detached threads may still run.
     [[noreturn]] virtual void terminate_process(int code) = 0;
@@ -167,11 +163,25 @@ class DesktopServices {
     std::abort();  // not reached: terminate_process does not return
 }
 
+// Failure points for tests at steps that a desktop carries out without fail: an extension's setup
+// (none of ours asks the desktop for anything that can fail there) and the making of a menu entry
+// (the desktop builds its widgets only when the menu is set). The headless backend has them, from
+// its own options; a desktop backend has none.
+class TestHooks {
+  public:
+    virtual ~TestHooks() = default;
+    // Before the extension `name` is set up; an error fails its setup.
+    virtual Status may_set_up_extension(std::string_view name) = 0;
+    // Before a menu entry is made (its rules checked); an error fails its making.
+    virtual Status may_make_menu_entry(const MenuEntry& entry) = 0;
+};
+
 struct Backend {
     EventLoop& loop;
     WindowBackend& windows;
     TrayBackend& trays;
     DesktopServices& desktop;
+    TestHooks* test_hooks = nullptr;  // none on a desktop
 };
 
 }  // namespace zuva::platform

@@ -137,6 +137,12 @@ std::vector<std::string> GtkDesktopServices::program_arguments() {
     return arguments_;
 }
 
+Result<platform::JoinHandle> GtkDesktopServices::start_thread(std::optional<std::string> name,
+                                                              std::optional<std::size_t> stack_size,
+                                                              std::function<void()> body) {
+    return platform::spawn_thread(std::move(name), stack_size, std::move(body));
+}
+
 Status GtkDesktopServices::connect_desktop() {
     // GTK takes no options from our command line: the arguments belong to the deep-link and
     // single-instance extensions unchanged.

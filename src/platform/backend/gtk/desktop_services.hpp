@@ -1,6 +1,6 @@
 #pragma once
 // The system services on a Linux desktop: libnotify, GIO's URL association, posix_spawn, the XDG
-// autostart file, and the process's own exit.
+// autostart file, pthreads, and the process's own exit.
 
 #include <string>
 #include <vector>
@@ -28,6 +28,9 @@ class GtkDesktopServices final : public platform::DesktopServices {
     Status autostart_disable(const std::string& name) override;
     Result<bool> autostart_is_enabled(const std::string& name) override;
     std::vector<std::string> program_arguments() override;
+    Result<platform::JoinHandle> start_thread(std::optional<std::string> name,
+                                              std::optional<std::size_t> stack_size,
+                                              std::function<void()> body) override;
     Status connect_desktop() override;
     [[noreturn]] void terminate_process(int code) override;
 

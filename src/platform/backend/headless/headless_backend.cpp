@@ -278,22 +278,6 @@ void HeadlessBackend::remove_all_trays() {
         record("tray.remove-all");
 }
 
-Status HeadlessBackend::prepare_menu_entry(const platform::MenuEntry& entry) {
-    std::lock_guard lock(mutex_);
-    if (!fail_menu_entry_id)
-        return {};
-    std::string id;
-    if (const auto* plain = std::get_if<platform::PlainEntry>(&entry))
-        id = plain->id;
-    else if (const auto* check = std::get_if<platform::CheckEntry>(&entry))
-        id = check->id;
-    else
-        id = "separator";
-    if (id == *fail_menu_entry_id)
-        return Error("menu entry `" + id + "` could not be created");
-    return {};
-}
-
 // ---- desktop services ----
 
 Status HeadlessBackend::show_notification(const std::string& app_identifier,
@@ -384,21 +368,15 @@ std::vector<std::string> HeadlessBackend::program_arguments() {
     return arguments;
 }
 
-Status HeadlessBackend::may_start_thread() {
-    std::lock_guard lock(mutex_);
-    if (refuse_threads)
-        return Error(*refuse_threads);
-    return {};
-}
-
-Status HeadlessBackend::may_set_up_extension(std::string_view name) {
+Result<platform::JoinHandle> HeadlessBackend::start_thread(std::optional<std::string> name,
+                                                           std::optional<std::size_t> stack_size,
+                                                           std::function<void()> body) {
     {
         std::lock_guard lock(mutex_);
-        if (fail_extension_setup && *fail_extension_setup == name)
-            return Error("the extension could not be set up");
+        if (refuse_threads)
+            return Error(*refuse_threads);
     }
-    record("extension.setup name=" + std::string(name));
-    return {};
+    return platform::spawn_thread(std::move(name), stack_size, std::move(body));
 }
 
 void HeadlessBackend::terminate_process(int code) {
@@ -429,6 +407,34 @@ void HeadlessBackend::terminate_process(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(code);
+}
+
+// ---- test hooks ----
+
+Status HeadlessBackend::may_set_up_extension(std::string_view name) {
+    {
+        std::lock_guard lock(mutex_);
+        if (fail_extension_setup && *fail_extension_setup == name)
+            return Error("the extension could not be set up");
+    }
+    record("extension.setup name=" + std::string(name));
+    return {};
+}
+
+Status HeadlessBackend::may_make_menu_entry(const platform::MenuEntry& entry) {
+    std::lock_guard lock(mutex_);
+    if (!fail_menu_entry_id)
+        return {};
+    std::string id;
+    if (const auto* plain = std::get_if<platform::PlainEntry>(&entry))
+        id = plain->id;
+    else if (const auto* check = std::get_if<platform::CheckEntry>(&entry))
+        id = check->id;
+    else
+        id = "separator";
+    if (id == *fail_menu_entry_id)
+        return Error("menu entry `" + id + "` could not be created");
+    return {};
 }
 
 // ---- driving ----

@@ -46,12 +46,13 @@ struct ProcessExit {
 class HeadlessBackend final : public platform::EventLoop,
                               public platform::WindowBackend,
                               public platform::TrayBackend,
-                              public platform::DesktopServices {
+                              public platform::DesktopServices,
+                              public platform::TestHooks {
   public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
-    platform::Backend backend() { return platform::Backend{*this, *this, *this, *this}; }
+    platform::Backend backend() { return platform::Backend{*this, *this, *this, *this, this}; }
 
     // ---- configuration for tests ----
     std::function<void(const std::string& line)> effect_sink;  // every effect as one line
@@ -59,7 +60,7 @@ class HeadlessBackend final : public platform::EventLoop,
     std::optional<std::string> fail_window_creation;           // error text
     std::optional<std::string> fail_tray_creation;
     std::optional<std::string> fail_notifications;
-    std::optional<std::string> refuse_threads;  // may_start_thread fails with this
+    std::optional<std::string> refuse_threads;  // start_thread fails with this
     std::optional<std::string> fail_autostart_query;
     std::optional<std::string> fail_menu_entry_id;    // creating this entry fails
     std::optional<std::string> fail_extension_setup;  // this extension's setup fails
@@ -92,7 +93,6 @@ class HeadlessBackend final : public platform::EventLoop,
     Status set_tray_tooltip(platform::TrayId id, const std::string& tooltip) override;
     Status set_tray_menu(platform::TrayId id, const TrayMenu& menu) override;
     void remove_all_trays() override;
-    Status prepare_menu_entry(const platform::MenuEntry& entry) override;
 
     // ---- DesktopServices ----
     Status show_notification(const std::string& app_identifier,
@@ -107,9 +107,17 @@ class HeadlessBackend final : public platform::EventLoop,
     Status autostart_disable(const std::string& name) override;
     Result<bool> autostart_is_enabled(const std::string& name) override;
     std::vector<std::string> program_arguments() override;
-    Status may_start_thread() override;
-    Status may_set_up_extension(std::string_view name) override;
+    // Starts the thread as the desktop backend does, unless `refuse_threads` says otherwise.
+    Result<platform::JoinHandle> start_thread(std::optional<std::string> name,
+                                              std::optional<std::size_t> stack_size,
+                                              std::function<void()> body) override;
     [[noreturn]] void terminate_process(int code) override;
+
+    // ---- TestHooks ----
+    // Records the setup ("extension.setup name=..."), or fails it when `fail_extension_setup` names it.
+    Status may_set_up_extension(std::string_view name) override;
+    // Fails the entry that `fail_menu_entry_id` names (a separator's id is "separator").
+    Status may_make_menu_entry(const platform::MenuEntry& entry) override;
 
     // ---- driving events (any thread; carried out on the main thread, waited for) ----
     void choose_menu_entry(const std::string& entry_id);
