@@ -12,6 +12,7 @@ be restarted without trusting a new authority each time.
 """
 
 import datetime
+import fcntl
 import os
 import secrets
 import subprocess
@@ -142,6 +143,14 @@ def ensure_certificates(folder, extra_hosts=()):
     """
     hosts = list(DEV_HOSTS) + [h for h in extra_hosts if h not in DEV_HOSTS]
     os.makedirs(folder, exist_ok=True)
+    # Stand-ins of tests that run at once share the folder: one makes the certificates while the
+    # others wait, so none reads a key that another is still replacing.
+    with open(os.path.join(folder, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return _ensure_locked(folder, hosts)
+
+
+def _ensure_locked(folder, hosts):
     stamp_path = os.path.join(folder, "hosts.txt")
     wanted = ["ca.pem", "ca.key"] + [k + ext for k in KINDS for ext in (".pem", ".key")]
     fresh = all(os.path.exists(os.path.join(folder, name)) for name in wanted)
