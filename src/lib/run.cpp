@@ -52,7 +52,7 @@ void run(platform::Backend& backend, const RunSeams& seams) {
     }
 
     if (seams.updater_pubkey)
-        (**built).configuration.extension_settings.at("updater")["pubkey"] = *seams.updater_pubkey;
+        (**built).configuration.extension_settings.updater.value().pubkey = *seams.updater_pubkey;
 
     auto app = platform::build_application(std::move(builder), std::move(**built), backend);
     if (!app)

@@ -34,8 +34,8 @@ class UpdateCheckLoop : public ::testing::Test {
         standin_->reset();
         // The shipped key stays: a check verifies nothing, only the download is verified.
         f = std::make_unique<AppFixture>([](platform::EmbeddedContext& context) {
-            context.configuration.extension_settings.at("updater")["endpoints"] =
-                nlohmann::json::array({standin_->url("/desktop/latest.json")});
+            context.configuration.extension_settings.updater.value().endpoints = {
+                standin_->url("/desktop/latest.json")};
         });
         f->create_tray();
     }

@@ -61,9 +61,9 @@ class UpdateFlow : public ::testing::Test {
     // program"), never the test program itself.
     std::unique_ptr<AppFixture> make_app() {
         auto app = std::make_unique<AppFixture>([](platform::EmbeddedContext& context) {
-            auto& settings = context.configuration.extension_settings.at("updater");
-            settings["endpoints"] = nlohmann::json::array({standin_->url("/desktop/latest.json")});
-            settings["pubkey"] = key_->pubkey_base64();
+            auto& settings = context.configuration.extension_settings.updater.value();
+            settings.endpoints = {standin_->url("/desktop/latest.json")};
+            settings.pubkey = key_->pubkey_base64();
         });
         const auto folder = app->home.root() / "app";
         std::filesystem::create_directories(folder);
