@@ -7,7 +7,8 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/setup.hpp"
 #include "lib/tray/page_command.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/threads.hpp"
 #include "platform/extensions/extensions.hpp"
 
 namespace zuva {

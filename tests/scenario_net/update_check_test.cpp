@@ -3,6 +3,7 @@
 
 #include "lib/update/update_check.hpp"
 #include "lib/tray/tray_menu.hpp"
+#include "platform/core/builder.hpp"
 #include "scenario/harness.hpp"
 #include "support/process_values.hpp"
 #include "support/standin.hpp"

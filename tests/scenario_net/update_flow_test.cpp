@@ -15,6 +15,7 @@
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_check.hpp"
 #include "lib/update/update_task.hpp"
+#include "platform/core/builder.hpp"
 #include "platform/updater/update_target.hpp"
 #include "scenario/harness.hpp"
 #include "support/standin.hpp"

@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "platform/core/app_state.hpp"
+#include "platform/core/command_call.hpp"
+#include "platform/core/events.hpp"
 #include "platform/extensions/extensions.hpp"
 #include "platform/url/url.hpp"
 

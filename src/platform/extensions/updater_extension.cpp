@@ -1,5 +1,7 @@
 #include "platform/extensions/updater_extension.hpp"
 
+#include "platform/core/command_call.hpp"
+#include "platform/core/tasks.hpp"
 #include "platform/core/trust.hpp"
 
 namespace zuva::platform {
