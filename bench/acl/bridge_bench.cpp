@@ -16,7 +16,9 @@
 #include "context/configuration.hpp"
 #include "context/tables/global_scripts.hpp"
 #include "platform/backend/gtk/gtk_backend.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/command_call.hpp"
+#include "platform/core/windows.hpp"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "context/hosts.hpp"
 #include "lib/tray/status_poll.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/tasks.hpp"
 #include "platform/core/trust.hpp"
 #include "support/standin.hpp"
 

@@ -39,13 +39,10 @@ platform::AppConfiguration make_configuration() {
     config.global_api = true;
     config.freeze_prototype = false;
 
-    nlohmann::json schemes = nlohmann::json::array({"zuva"});
-    nlohmann::json desktop = nlohmann::json::object({{"schemes", schemes}});
-    config.extension_settings.emplace("deep-link", nlohmann::json::object({{"desktop", desktop}}));
-    nlohmann::json updater = nlohmann::json::object();
-    updater["endpoints"] = nlohmann::json::array({std::string(kUpdaterEndpoint)});
-    updater["pubkey"] = std::string(kUpdaterPubkey);
-    config.extension_settings.emplace("updater", std::move(updater));
+    config.extension_settings.deep_link =
+        platform::DeepLinkSettings{{kDeepLinkSchemes.begin(), kDeepLinkSchemes.end()}};
+    config.extension_settings.updater = platform::UpdaterSettings{
+        {kUpdaterEndpoints.begin(), kUpdaterEndpoints.end()}, std::string(kUpdaterPubkey)};
     return config;
 }
 
@@ -57,6 +54,8 @@ Result<platform::EmbeddedContext> build_app_context(std::shared_ptr<const platfo
                                                     std::string_view version_text) {
     platform::EmbeddedContext context;
     context.configuration = make_configuration();
+    // The package version is the configuration's version text, parsed: one text for both.
+    context.configuration.version = std::string(version_text);
     context.assets = std::move(assets);
 
     auto version = semver::parse_version(version_text);

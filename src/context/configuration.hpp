@@ -1,8 +1,11 @@
 #pragma once
 // The compiled-in configuration and package metadata, and the building of the embedded context.
 
+#include <array>
 #include <memory>
+#include <string_view>
 
+#include "context/hosts.hpp"
 #include "context/version.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/result.hpp"
@@ -11,6 +14,11 @@ namespace zuva::context {
 
 inline constexpr std::string_view kProductName = "ZUVA";
 inline constexpr std::string_view kIdentifier = "app.korvane.desktop";
+
+// The extensions' settings as the product ships them; make_configuration copies them into the
+// configuration, where tests may point the updater elsewhere.
+inline constexpr std::array<std::string_view, 1> kDeepLinkSchemes = {"zuva"};
+inline constexpr std::array<std::string_view, 1> kUpdaterEndpoints = {kUpdaterEndpoint};
 
 [[nodiscard]] platform::AppConfiguration make_configuration();
 

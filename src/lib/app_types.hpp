@@ -1,7 +1,8 @@
 #pragma once
 // The framework types as the system's code names them.
 
-#include "platform/core/app.hpp"
+#include "platform/core/handles.hpp"
+#include "platform/core/types.hpp"
 
 namespace zuva {
 

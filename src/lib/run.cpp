@@ -7,7 +7,8 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/setup.hpp"
 #include "lib/tray/page_command.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/threads.hpp"
 #include "platform/extensions/extensions.hpp"
 
 namespace zuva {
@@ -52,7 +53,7 @@ void run(platform::Backend& backend, const RunSeams& seams) {
     }
 
     if (seams.updater_pubkey)
-        (**built).configuration.extension_settings.at("updater")["pubkey"] = *seams.updater_pubkey;
+        (**built).configuration.extension_settings.updater.value().pubkey = *seams.updater_pubkey;
 
     auto app = platform::build_application(std::move(builder), std::move(**built), backend);
     if (!app)

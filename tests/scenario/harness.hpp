@@ -17,7 +17,9 @@
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/tray.hpp"
+#include "platform/core/windows.hpp"
 #include "support/process_values.hpp"
 #include "support/scoped_env.hpp"
 

@@ -1,6 +1,7 @@
 // Page command calls: the permission check in front of the dispatcher, and set_tray_state.
 
 #include "context/hosts.hpp"
+#include "platform/core/events.hpp"
 #include "scenario/harness.hpp"
 
 namespace zuva::testing {

@@ -1,6 +1,7 @@
 // The rules of what a tray can show hold on every backend: the core checks them before the headless
 // backend records anything, exactly as before the desktop's tray hands anything to D-Bus.
 
+#include "platform/core/tray.hpp"
 #include "scenario/harness.hpp"
 
 namespace zuva::testing {
@@ -28,7 +29,8 @@ TEST(TrayRules, ACreationTheDesktopCannotShowIsRefusedBeforeTheBackend) {
         {"no pixels", [](platform::TraySettings& s) { s.spec.icon.rgba.clear(); },
          "the tray image's pixel data does not match its size"},
         {"empty image", [](platform::TraySettings& s) { s.spec.icon = {}; }, "the tray image has no pixels"},
-        {"tooltip", [](platform::TraySettings& s) { s.spec.tooltip = "\xC3"; }, "the tooltip is not valid UTF-8 text"},
+        {"tooltip", [](platform::TraySettings& s) { s.spec.tooltip = "\xC3"; },
+         "the tooltip is not valid UTF-8 text"},
         {"title", [](platform::TraySettings& s) { s.spec.title = std::string("Z\0A", 3); },
          "the tray title is not valid UTF-8 text"},
         {"menu",

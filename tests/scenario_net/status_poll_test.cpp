@@ -16,6 +16,8 @@
 #include "lib/tray/status_poll.hpp"
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/tasks.hpp"
 #include "scenario/harness.hpp"
 #include "support/standin.hpp"
 

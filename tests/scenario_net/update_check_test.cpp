@@ -3,6 +3,7 @@
 
 #include "lib/update/update_check.hpp"
 #include "lib/tray/tray_menu.hpp"
+#include "platform/core/builder.hpp"
 #include "scenario/harness.hpp"
 #include "support/process_values.hpp"
 #include "support/standin.hpp"
@@ -34,8 +35,8 @@ class UpdateCheckLoop : public ::testing::Test {
         standin_->reset();
         // The shipped key stays: a check verifies nothing, only the download is verified.
         f = std::make_unique<AppFixture>([](platform::EmbeddedContext& context) {
-            context.configuration.extension_settings.at("updater")["endpoints"] =
-                nlohmann::json::array({standin_->url("/desktop/latest.json")});
+            context.configuration.extension_settings.updater.value().endpoints = {
+                standin_->url("/desktop/latest.json")};
         });
         f->create_tray();
     }

@@ -15,6 +15,7 @@
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_check.hpp"
 #include "lib/update/update_task.hpp"
+#include "platform/core/builder.hpp"
 #include "platform/updater/update_target.hpp"
 #include "scenario/harness.hpp"
 #include "support/standin.hpp"
@@ -61,9 +62,9 @@ class UpdateFlow : public ::testing::Test {
     // program"), never the test program itself.
     std::unique_ptr<AppFixture> make_app() {
         auto app = std::make_unique<AppFixture>([](platform::EmbeddedContext& context) {
-            auto& settings = context.configuration.extension_settings.at("updater");
-            settings["endpoints"] = nlohmann::json::array({standin_->url("/desktop/latest.json")});
-            settings["pubkey"] = key_->pubkey_base64();
+            auto& settings = context.configuration.extension_settings.updater.value();
+            settings.endpoints = {standin_->url("/desktop/latest.json")};
+            settings.pubkey = key_->pubkey_base64();
         });
         const auto folder = app->home.root() / "app";
         std::filesystem::create_directories(folder);

@@ -1,6 +1,7 @@
 #include "lib/shell/main_window.hpp"
 
 #include "context/hosts.hpp"
+#include "platform/core/windows.hpp"
 
 namespace zuva {
 

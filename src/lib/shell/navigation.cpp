@@ -1,6 +1,7 @@
 #include "lib/shell/navigation.hpp"
 
 #include "context/hosts.hpp"
+#include "platform/core/system.hpp"
 
 namespace zuva {
 

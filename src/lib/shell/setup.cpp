@@ -12,6 +12,12 @@
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_check.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/events.hpp"
+#include "platform/core/system.hpp"
+#include "platform/core/tasks.hpp"
+#include "platform/core/tray.hpp"
+#include "platform/core/windows.hpp"
 
 namespace zuva {
 

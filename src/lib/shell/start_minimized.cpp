@@ -1,5 +1,6 @@
 #include "lib/shell/start_minimized.hpp"
 
+#include "platform/core/system.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zuva {

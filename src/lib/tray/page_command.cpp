@@ -1,6 +1,7 @@
 #include "lib/tray/page_command.hpp"
 
 #include "lib/tray/tray_state.hpp"
+#include "platform/core/command_call.hpp"
 
 namespace zuva {
 

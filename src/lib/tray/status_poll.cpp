@@ -4,6 +4,7 @@
 
 #include "context/hosts.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "platform/core/builder.hpp"
 #include "platform/core/trust.hpp"
 #include "platform/net/http_client.hpp"
 

@@ -4,6 +4,9 @@
 #include "lib/shell/start_minimized.hpp"
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/update_task.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/system.hpp"
+#include "platform/core/tasks.hpp"
 
 namespace zuva {
 

@@ -1,6 +1,8 @@
 #include "lib/tray/tray_menu.hpp"
 
 #include "lib/shell/start_minimized.hpp"
+#include "platform/core/system.hpp"
+#include "platform/core/tray.hpp"
 
 namespace zuva {
 

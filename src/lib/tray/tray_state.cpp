@@ -2,6 +2,7 @@
 
 #include "context/tables/icons.hpp"
 #include "lib/tray/tray_menu.hpp"
+#include "platform/core/tray.hpp"
 #include "platform/image/png_decode.hpp"
 
 namespace zuva {

@@ -2,6 +2,8 @@
 
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/tasks.hpp"
 #include "platform/extensions/updater_extension.hpp"
 
 namespace zuva {

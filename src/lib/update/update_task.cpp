@@ -2,6 +2,8 @@
 
 #include "context/hosts.hpp"
 #include "lib/shell/navigation.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/system.hpp"
 #include "platform/extensions/updater_extension.hpp"
 
 namespace zuva {

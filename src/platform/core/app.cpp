@@ -1,4 +1,4 @@
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,13 @@
 #include <iostream>
 
 #include "platform/core/app_state.hpp"
+#include "platform/core/bridge.hpp"
+#include "platform/core/events.hpp"
+#include "platform/core/system.hpp"
+#include "platform/core/tasks.hpp"
+#include "platform/core/tray.hpp"
 #include "platform/core/tray_rules.hpp"
+#include "platform/core/windows.hpp"
 
 namespace zuva::platform {
 

@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/app.hpp"
 #include "platform/core/async_runtime.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/events.hpp"
 
 namespace zuva::platform {
 

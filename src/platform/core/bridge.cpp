@@ -1,8 +1,14 @@
 #include <string>
 
 #include "platform/acl/check.hpp"
-#include "platform/core/app.hpp"
 #include "platform/core/app_state.hpp"
+#include "platform/core/bridge.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/command_call.hpp"
+#include "platform/core/events.hpp"
+#include "platform/core/system.hpp"
+#include "platform/core/tasks.hpp"
+#include "platform/core/windows.hpp"
 #include "platform/json/bounded_json.hpp"
 
 namespace zuva::platform {

@@ -2,14 +2,11 @@
 // The embedded application context: everything the framework needs from the product besides code,
 // built once per start and owned by the application afterwards.
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/types.hpp"
 #include "platform/semver/version.hpp"
@@ -20,8 +17,23 @@ struct PermissionAuthority;
 
 namespace zuva::platform {
 
-// Extension name to that extension's settings.
-using ExtensionSettings = std::map<std::string, nlohmann::json, std::less<>>;
+// The deep-link extension's settings: the link schemes a first launch may be given.
+struct DeepLinkSettings {
+    std::vector<std::string> schemes;
+};
+
+// The updater's settings: where the release manifest is, and the minisign public key (Base64 of
+// the key file) that its downloads are signed with.
+struct UpdaterSettings {
+    std::vector<std::string> endpoints;
+    std::string pubkey;
+};
+
+// The settings of the extensions that take any; an extension left out here has none.
+struct ExtensionSettings {
+    std::optional<DeepLinkSettings> deep_link;
+    std::optional<UpdaterSettings> updater;
+};
 
 struct AppConfiguration {
     std::optional<std::string> product_name;

@@ -3,7 +3,7 @@
 
 #include "platform/base/read_regular_file.hpp"
 #include "platform/base/write_file.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/system.hpp"
 
 namespace zuva::platform {
 

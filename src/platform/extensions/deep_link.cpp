@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "platform/core/app_state.hpp"
+#include "platform/core/command_call.hpp"
+#include "platform/core/events.hpp"
 #include "platform/extensions/extensions.hpp"
 #include "platform/url/url.hpp"
 
@@ -15,16 +17,8 @@ class DeepLinkExtension final : public Extension {
     std::string_view name() const override { return "deep-link"; }
 
     Status setup(ApplicationHandle& app) override {
-        std::vector<std::string> schemes;
-        const auto& settings = app.config().extension_settings;
-        if (auto entry = settings.find("deep-link"); entry != settings.end()) {
-            const auto& json = entry->second;
-            if (json.contains("desktop") && json["desktop"].contains("schemes") &&
-                json["desktop"]["schemes"].is_array())
-                for (const auto& scheme : json["desktop"]["schemes"])
-                    if (scheme.is_string())
-                        schemes.push_back(scheme.get<std::string>());
-        }
+        const auto& settings = app.config().extension_settings.deep_link;
+        const std::vector<std::string> schemes = settings ? settings->schemes : std::vector<std::string>{};
         // Only a first launch with exactly one argument after the program path is looked at.
         auto arguments = backend_of(app).desktop.program_arguments();
         if (arguments.size() != 2)

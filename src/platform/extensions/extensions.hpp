@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
 
 namespace zuva::platform {
 

@@ -1,5 +1,7 @@
 #include "platform/extensions/updater_extension.hpp"
 
+#include "platform/core/command_call.hpp"
+#include "platform/core/tasks.hpp"
 #include "platform/core/trust.hpp"
 
 namespace zuva::platform {
@@ -65,22 +67,12 @@ class AppInstallerHost final : public updater::InstallerHost {
 }  // namespace
 
 Result<updater::Updater> get_updater(const ApplicationHandle& app) {
-    const auto& settings = app.config().extension_settings;
-    auto entry = settings.find("updater");
-    if (entry == settings.end() || !entry->second.is_object())
+    const auto& settings = app.config().extension_settings.updater;
+    if (!settings)
         return Error("the updater has no settings");
-    const nlohmann::json& json = entry->second;
     updater::UpdaterConfig config;
-    if (!json.contains("endpoints") || !json["endpoints"].is_array() || json["endpoints"].empty())
-        return Error("the updater settings name no endpoint");
-    for (const auto& endpoint : json["endpoints"]) {
-        if (!endpoint.is_string())
-            return Error("an updater endpoint is not text");
-        config.endpoints.push_back(endpoint.get<std::string>());
-    }
-    if (!json.contains("pubkey") || !json["pubkey"].is_string())
-        return Error("the updater settings hold no public key");
-    config.pubkey = json["pubkey"].get<std::string>();
+    config.endpoints = settings->endpoints;
+    config.pubkey = settings->pubkey;
     config.current_version = app.package_info().version;
     config.app_name = app.package_info().name;
     auto& desktop = backend_of(app).desktop;

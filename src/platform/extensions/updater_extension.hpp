@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
 #include "platform/extensions/extensions.hpp"
 #include "platform/updater/updater.hpp"
 

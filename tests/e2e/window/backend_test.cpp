@@ -13,7 +13,10 @@
 #include "context/tables/global_scripts.hpp"
 #include "e2e/window/desktop_session.hpp"
 #include "platform/backend/gtk/gtk_backend.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/command_call.hpp"
+#include "platform/core/events.hpp"
+#include "platform/core/windows.hpp"
 #include "support/scoped_env.hpp"
 
 namespace zuva::e2e {

@@ -20,7 +20,8 @@
 #include "e2e/window/desktop_session.hpp"
 #include "platform/backend/gtk/gtk_backend.hpp"
 #include "platform/backend/gtk/local_schemes.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/core/windows.hpp"
 #include "platform/url/form_urlencoded.hpp"
 #include "support/scoped_env.hpp"
 

@@ -113,24 +113,21 @@ TEST(ProductionConfiguration, BundleIconsInOrderAndOnDisk) {
 }
 
 TEST(ProductionConfiguration, OnlyTheDeepLinkAndUpdaterExtensionsHaveSettings) {
+    // The settings record has a place for these two extensions only.
     const auto config = make_configuration();
-    ASSERT_EQ(config.extension_settings.size(), 2u);
-    EXPECT_EQ(config.extension_settings.at("deep-link"),
-              nlohmann::json::parse(R"({"desktop":{"schemes":["zuva"]}})"));
-    const auto& updater = config.extension_settings.at("updater");
-    ASSERT_TRUE(updater.is_object());
-    EXPECT_EQ(updater.size(), 2u);
-    EXPECT_EQ(updater.at("endpoints"),
-              nlohmann::json::array({"https://korvane.example/desktop/latest.json"}));
-    EXPECT_EQ(updater.at("endpoints").at(0), std::string(kMakerOrigin) + "/desktop/latest.json");
+    ASSERT_TRUE(config.extension_settings.deep_link);
+    EXPECT_EQ(config.extension_settings.deep_link->schemes, std::vector<std::string>{"zuva"});
+    ASSERT_TRUE(config.extension_settings.updater);
+    const auto& updater = *config.extension_settings.updater;
+    EXPECT_EQ(updater.endpoints, std::vector<std::string>{"https://korvane.example/desktop/latest.json"});
+    EXPECT_EQ(updater.endpoints.at(0), std::string(kMakerOrigin) + "/desktop/latest.json");
     EXPECT_EQ(kMakerHost, "korvane.example");
 }
 
 TEST(ProductionConfiguration, UpdaterKeyIsAMinisignPublicKeyNamingItsOwnId) {
     const auto config = make_configuration();
-    const auto& pubkey = config.extension_settings.at("updater").at("pubkey");
-    ASSERT_TRUE(pubkey.is_string());
-    const std::string text = pubkey.get<std::string>();
+    ASSERT_TRUE(config.extension_settings.updater);
+    const std::string text = config.extension_settings.updater->pubkey;
     ASSERT_EQ(text.size(), 152u);
     EXPECT_EQ(text.find('='), std::string::npos);  // 114 bytes: no fill characters
     const auto file = decode_base64(text);

@@ -9,7 +9,7 @@
 #include "platform/backend/gtk/local_schemes.hpp"
 #include "platform/backend/gtk/support/main_thread.hpp"
 #include "platform/backend/gtk/support/safe_call.hpp"
-#include "platform/core/app.hpp"
+#include "platform/core/system.hpp"
 
 namespace zuva::gtk {
 
