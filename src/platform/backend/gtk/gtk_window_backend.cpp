@@ -1,4 +1,4 @@
-#include "platform/backend/gtk/web_windows.hpp"
+#include "platform/backend/gtk/gtk_window_backend.hpp"
 
 #include <libsoup/soup.h>
 

@@ -13,7 +13,7 @@
 #include "platform/backend/gtk/local_schemes.hpp"
 #include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/web_trust.hpp"
-#include "platform/backend/gtk/web_window.hpp"
+#include "platform/backend/gtk/web_view_window.hpp"
 #include "platform/core/backend.hpp"
 #include "platform/core/context.hpp"
 
