@@ -42,6 +42,9 @@ void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* a
 // or the release of a call that was dropped unanswered, from another thread is posted to the event
 // loop's queue. Whatever is still open when this goes (main thread, with the window backend) is
 // answered with an error and let go of there; answers that come later find nothing to answer.
+// A request is never let go of off the main thread (its release reaches into WebKit), so one whose
+// answer comes after the loop has ended waits for that; the program never destroys its backend, so
+// there such a request is knowingly left to the process's exit.
 class BridgeAnswers {
   public:
     explicit BridgeAnswers(platform::EventLoop& loop);
