@@ -6,6 +6,7 @@
 #include "lib/tray/tray_actions.hpp"
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "lib/update/pending_update.hpp"
 #include "platform/core/system.hpp"
 #include "scenario/harness.hpp"
 

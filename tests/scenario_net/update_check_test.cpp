@@ -2,7 +2,7 @@
 // records across cycles. The loop's own wait is replaced by a recorder, so nothing here sleeps.
 
 #include "lib/update/update_check.hpp"
-#include "lib/tray/tray_menu.hpp"
+#include "lib/update/pending_update.hpp"
 #include "platform/core/builder.hpp"
 #include "scenario/harness.hpp"
 #include "support/process_values.hpp"

@@ -13,6 +13,7 @@
 #include "lib/tray/tray_actions.hpp"
 #include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "lib/update/pending_update.hpp"
 #include "lib/update/update_check.hpp"
 #include "lib/update/update_task.hpp"
 #include "platform/core/builder.hpp"

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "lib/update/pending_update.hpp"
 #include "platform/core/guarded.hpp"
 
 namespace zuva::platform {

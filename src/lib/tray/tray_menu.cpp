@@ -1,19 +1,11 @@
 #include "lib/tray/tray_menu.hpp"
 
 #include "lib/shell/start_minimized.hpp"
+#include "lib/update/pending_update.hpp"
 #include "platform/core/system.hpp"
 #include "platform/core/tray.hpp"
 
 namespace zuva {
-
-platform::GuardedValue<std::optional<std::string>> PENDING_UPDATE_VERSION;
-
-std::optional<std::string> pending_update_version() {
-    auto guard = PENDING_UPDATE_VERSION.lock();
-    if (guard.poisoned())
-        return std::nullopt;
-    return guard.value();
-}
 
 Result<TrayMenu> build_tray_menu(const ApplicationHandle& app, const TrayColor& color) {
     using platform::MenuEntry;

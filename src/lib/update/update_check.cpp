@@ -1,7 +1,7 @@
 #include "lib/update/update_check.hpp"
 
-#include "lib/tray/tray_menu.hpp"
 #include "lib/tray/tray_state.hpp"
+#include "lib/update/pending_update.hpp"
 #include "platform/core/builder.hpp"
 #include "platform/core/tasks.hpp"
 #include "platform/extensions/updater_extension.hpp"

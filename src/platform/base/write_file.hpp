@@ -11,8 +11,9 @@
 
 namespace zuva::base {
 
-// Writes every byte to `fd`, going on after EINTR and short writes.
-[[nodiscard]] Status write_all(int fd, std::string_view bytes);
+// Writes every byte to `fd`, going on after EINTR and short writes. The error says "cannot write
+// `name`: " and the reason.
+[[nodiscard]] Status write_all(int fd, std::string_view bytes, std::string_view name = {});
 
 struct AtomicWriteOptions {
     mode_t mode = 0644;  // of the new file, before the umask

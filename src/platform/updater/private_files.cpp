@@ -5,48 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 
+#include "platform/base/errno_text.hpp"
+#include "platform/base/unique_fd.hpp"
+#include "platform/base/write_file.hpp"
+
 namespace zuva::updater {
-namespace {
-
-std::string errno_text() {
-    return std::strerror(errno);
-}
-
-// Owns a file descriptor for the length of one write.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
 
 Result<std::filesystem::path> make_private_folder() {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
     if (ec)
-        base = "/tmp";
-    std::string pattern = (base / "zuva-update-XXXXXX").string();
+        temporary = "/tmp";
+    std::string pattern = (temporary / "zuva-update-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        return make_error("cannot create a temporary folder in " + base.string() + ": " + errno_text());
+        return make_error("cannot create a temporary folder in " + temporary.string() + ": " +
+                          base::errno_text(errno));
     }
     return std::filesystem::path(pattern);
 }
@@ -57,27 +33,21 @@ Status write_new_file(const std::filesystem::path& folder, std::string_view name
         return make_error("\"" + std::string(name) + "\" is not a plain file name");
     }
     const std::filesystem::path path = folder / std::string(name);
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-    if (fd.get() < 0)
-        return make_error("cannot create " + path.string() + ": " + errno_text());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? errno_text() : "nothing written";
-            ::unlink(path.c_str());
-            return make_error("cannot write " + path.string() + ": " + reason);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd.release()) != 0) {
-        const std::string reason = errno_text();
+    return create_new_file(path, [&](int fd) { return base::write_all(fd, bytes, path.string()); });
+}
+
+Status create_new_file(const std::filesystem::path& path, const std::function<Status(int fd)>& fill) {
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (!fd)
+        return make_error("cannot create " + path.string() + ": " + base::errno_text(errno));
+    Status filled = fill(fd.get());
+    if (filled && ::close(fd.release()) != 0)
+        filled = make_error("cannot write " + path.string() + ": " + base::errno_text(errno));
+    if (!filled) {
+        fd.reset();
         ::unlink(path.c_str());
-        return make_error("cannot write " + path.string() + ": " + reason);
     }
-    return {};
+    return filled;
 }
 
 void remove_folder(const std::filesystem::path& folder) noexcept {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/base/mapped_file.hpp"
 #include "platform/updater/linux_program.hpp"
-#include "platform/updater/mapped_file.hpp"
 
 namespace zuva::updater {
 
@@ -33,9 +33,9 @@ Status ProgramDownload::complete(std::string_view architecture) {
         if (auto verified = verification_.finish(); !verified)
             return verified;
     } else {
-        auto mapped = MappedFile::map(file_.fd());
+        auto mapped = base::MappedFile::map(file_.fd());
         if (!mapped)
-            return std::move(mapped).error();
+            return Error("cannot read the written file back: " + mapped.error().message);
         if (auto verified = verification_.finish(mapped->bytes()); !verified)
             return verified;
     }

@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "platform/base/new_file_beside.hpp"
 #include "platform/core/result.hpp"
 
 namespace zuva::updater {
@@ -26,14 +28,14 @@ class ReplacementFile {
     // writable.
     [[nodiscard]] static Result<ReplacementFile> create_beside(const std::filesystem::path& target);
 
-    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile(ReplacementFile&& other) noexcept = default;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
-    // Removes the new file unless it has been committed.
-    ~ReplacementFile();
+    // Removes the new file unless it has been committed, and the old program kept beside it.
+    ~ReplacementFile() = default;
 
-    [[nodiscard]] Status write(std::string_view bytes);
+    [[nodiscard]] Status write(std::string_view bytes) { return file_.write(bytes); }
     // Gives the file the old file's permission bits (set-user and set-group bits left out) and
     // syncs it to disk.
     [[nodiscard]] Status finish();
@@ -43,19 +45,16 @@ class ReplacementFile {
     void restore_previous();
     void drop_previous();
 
-    const std::filesystem::path& path() const { return path_; }
-    const std::filesystem::path& target() const { return target_; }
-    int fd() const { return fd_; }  // until commit()
+    const std::filesystem::path& path() const { return file_.path(); }
+    const std::filesystem::path& target() const { return file_.target(); }
+    int fd() const { return file_.fd(); }  // until commit()
 
   private:
-    ReplacementFile(int fd, std::filesystem::path path, std::filesystem::path target, mode_t mode);
+    ReplacementFile(base::NewFileBeside file, mode_t mode) : file_(std::move(file)), mode_(mode) {}
 
-    int fd_ = -1;
-    std::filesystem::path path_;
-    std::filesystem::path target_;
+    base::NewFileBeside file_;
     mode_t mode_ = 0;
-    bool committed_ = false;
-    bool holds_previous_ = false;  // after an exchange, path_ names the old program
+    bool holds_previous_ = false;  // after an exchange, path() names the old program
 };
 
 }  // namespace zuva::updater

@@ -3,7 +3,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "platform/base/errno_text.hpp"
 
 extern char** environ;
 
@@ -21,7 +21,7 @@ Status spawn_program(const std::filesystem::path& file, const std::vector<std::s
     // glibc's posix_spawn waits until the child has called exec, and reports its failure here.
     const int rc = ::posix_spawn(&child, file.c_str(), nullptr, nullptr, pointers.data(), environ);
     if (rc != 0)
-        return make_error("cannot start " + file.string() + ": " + std::strerror(rc));
+        return make_error("cannot start " + file.string() + ": " + base::errno_text(rc));
     return {};
 }
 

@@ -1,17 +1,19 @@
 #include "platform/updater/zip_archive.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/base/errno_text.hpp"
+#include "platform/base/write_file.hpp"
+#include "platform/updater/private_files.hpp"
 
 namespace zuva::updater {
 namespace {
@@ -29,10 +31,6 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-std::string errno_text() {
-    return std::strerror(errno);
-}
 
 bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -74,7 +72,7 @@ Status make_folders(const std::filesystem::path& root, const std::vector<std::st
         if (::mkdir(path.c_str(), 0700) == 0)
             continue;
         if (errno != EEXIST)
-            return make_error("cannot create " + path.string() + ": " + errno_text());
+            return make_error("cannot create " + path.string() + ": " + base::errno_text(errno));
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             return make_error("archive entry collides with a file: " + path.string());
@@ -87,38 +85,20 @@ Status write_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::pa
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         return make_error(std::string("cannot read archive entry: ") + zip_strerror(archive));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0)
-        return make_error("cannot create " + path.string() + ": " + errno_text());
-    std::array<char, 65536> buffer{};
-    std::string failure;
-    while (failure.empty()) {
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            failure = std::string("cannot read archive entry: ") + zip_file_strerror(entry.get());
-            break;
+    return create_new_file(path, [&](int fd) -> Status {
+        std::array<char, 65536> buffer{};
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+            if (n == 0)
+                return {};
+            if (n < 0)
+                return make_error(std::string("cannot read archive entry: ") +
+                                  zip_file_strerror(entry.get()));
+            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+            if (auto written = base::write_all(fd, chunk, path.string()); !written)
+                return written;
         }
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(n)) {
-            const ssize_t w = ::write(fd, buffer.data() + written, static_cast<std::size_t>(n) - written);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                failure = "cannot write " + path.string() + ": " + (w < 0 ? errno_text() : "nothing written");
-                break;
-            }
-            written += static_cast<std::size_t>(w);
-        }
-    }
-    if (::close(fd) != 0 && failure.empty())
-        failure = "cannot write " + path.string() + ": " + errno_text();
-    if (!failure.empty()) {
-        ::unlink(path.c_str());
-        return make_error(std::move(failure));
-    }
-    return {};
+    });
 }
 
 }  // namespace
@@ -199,7 +179,7 @@ Status extract_zip(std::string_view archive_bytes, const std::filesystem::path& 
 Result<FoundInstaller> find_unpacked_installer(const std::filesystem::path& folder) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir)
-        return make_error("cannot list " + folder.string() + ": " + errno_text());
+        return make_error("cannot list " + folder.string() + ": " + base::errno_text(errno));
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view name = item->d_name;
         const std::size_t dot = name.rfind('.');

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -349,6 +350,77 @@ TEST_F(BackendTest, ACloseRequestGoesToTheListenerWhichMayRefuseIt) {
     EXPECT_EQ(close_requests.load(), 1);
     EXPECT_TRUE(alive_after_close);
     EXPECT_EQ(visible_after_close, false);
+}
+
+// A call's answer reaches the page from any thread: one is resolved on a worker, and one whose last
+// copy a worker lets go unanswered gets the dropped-call error. A call still held when the loop
+// ends is answered and let go on a worker afterwards while the backend lives, and another copy is let
+// go after the backend has gone: neither may crash or raise a GLib critical (G_DEBUG=fatal-criticals).
+TEST_F(BackendTest, AnswersComeFromAnyThreadAndLateOnesAreDropped) {
+    const std::string page = R"(<!doctype html><meta charset="utf-8"><title>local</title><script>
+      const call = (command, args) => window.__ZUVA__.core.invoke(command, args).then(
+        (value) => ({ value }), (error) => ({ error: String(error) }));
+      (async () => {
+        const results = {
+          worker: await call("answer_on_worker"),
+          dropped: await call("drop_on_worker"),
+        };
+        await call("report", results);
+        call("hold");
+      })();
+    </script>)";
+    auto backend = make_backend({{"/index.html", page}});
+    ASSERT_TRUE(backend);
+    nlohmann::json results;
+    std::vector<std::thread> workers;  // joined before the loop's end is checked
+    std::vector<platform::CommandCall> held;
+    platform::ApplicationHandle* app_ptr = nullptr;
+    auto builder = platform::default_builder();
+    builder.set_command_handler([&](platform::CommandCall& call) {
+        if (call.name() == "answer_on_worker") {
+            workers.emplace_back([copy = call]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                copy.resolve("from a worker");
+            });
+        } else if (call.name() == "drop_on_worker") {
+            // The worker's copy is the last one: it goes once the handler's call is long gone.
+            workers.emplace_back([copy = call]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                platform::CommandCall gone = std::move(copy);
+            });
+        } else if (call.name() == "report") {
+            results = nlohmann::json::parse(call.raw().json_args);
+            call.resolve(nullptr);
+        } else if (call.name() == "hold") {
+            held = {call, call};
+            platform::request_exit(*app_ptr, 0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+    {
+        auto app = build(*backend, std::move(builder));
+        app_ptr = &app;
+        const int code =
+            backend->backend().loop.run([&] { ASSERT_TRUE(platform::open_web_window(app, local_window())); });
+        EXPECT_EQ(code, 0);
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(results.at("worker"), nlohmann::json({{"value", "from a worker"}}));
+    EXPECT_EQ(results.at("dropped"), nlohmann::json({{"error", "the call was dropped unanswered"}}));
+    ASSERT_EQ(held.size(), 2u) << "the held call never came";
+
+    std::thread([first = std::move(held[0])]() mutable {
+        first.resolve("after the loop");  // the loop is gone: dropped
+        platform::CommandCall gone = std::move(first);
+    }).join();
+    backend.reset();  // the backend answers what is still open, on this thread
+    // Only let go: the core's reply reaches for the loop, which is gone with the backend.
+    std::thread([second = std::move(held[1])]() mutable {
+        platform::CommandCall gone = std::move(second);
+    }).join();
+    held.clear();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::unique_ptr<platform::TrayBackend> make_tray(const GtkBackendOptions& option
 }  // namespace
 
 GtkBackend::GtkBackend(GtkBackendOptions options)
-    : windows_(web_options(options)),
+    : windows_(web_options(options), loop_),
       trays_(make_tray(options)),
       desktop_(loop_, std::move(options.arguments)) {}
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/backend/gtk/desktop_services.hpp"
+#include "platform/backend/gtk/gtk_window_backend.hpp"
 #include "platform/backend/gtk/main_loop.hpp"
-#include "platform/backend/gtk/web_windows.hpp"
 #include "platform/core/backend.hpp"
 #include "platform/core/context.hpp"
 

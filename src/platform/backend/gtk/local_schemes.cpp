@@ -3,34 +3,18 @@
 #include <libsoup/soup.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/support/main_thread.hpp"
-#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk {
-
-namespace {
-
-// Runs `work` on the main thread: now when already there, else queued on the default context.
-void run_on_main(std::function<void()> work) {
-    if (on_gtk_main_thread()) {
-        work();
-        return;
-    }
-    auto* heap = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) noexcept -> gboolean {
-            call_safely("a bridge answer", [data] { (*static_cast<std::function<void()>*>(data))(); });
-            return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer data) noexcept { delete static_cast<std::function<void()>*>(data); });
-}
-
-}  // namespace
 
 platform::PageOrigin page_origin_from_header(const char* origin) {
     platform::PageOrigin result;
@@ -102,36 +86,127 @@ void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* a
     finish_scheme_request(request, 200, asset_content_type(path), *page);
 }
 
-PendingAnswer::PendingAnswer(WebKitURISchemeRequest* request, std::string allow_origin)
-    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), allow_origin_(std::move(allow_origin)) {}
+namespace {
 
-PendingAnswer::~PendingAnswer() {
-    WebKitURISchemeRequest* request = request_;
-    run_on_main([request, answered = answered_, origin = std::move(allow_origin_)] {
-        if (!answered)
-            finish_scheme_request(request, 400, "text/plain; charset=utf-8",
-                                  "the call was dropped unanswered", origin);
-        g_object_unref(request);
-    });
+constexpr std::string_view kDroppedText = "the call was dropped unanswered";
+
+struct OpenRequest {
+    WebKitURISchemeRequest* request = nullptr;  // one reference, ours
+    std::string allow_origin;
+};
+
+// Main thread: answers with `result`, or with the dropped-call error when there is none, and lets go.
+void answer_and_release(OpenRequest open, const std::optional<Result<std::string>>& result) {
+    assert_main_thread();
+    if (!result)
+        finish_scheme_request(open.request, 400, "text/plain; charset=utf-8", kDroppedText,
+                              open.allow_origin);
+    else if (*result)
+        finish_scheme_request(open.request, 200, "application/json", **result, open.allow_origin);
+    else
+        finish_scheme_request(open.request, 400, "text/plain; charset=utf-8", result->error().message,
+                              open.allow_origin);
+    g_object_unref(open.request);
 }
 
-void PendingAnswer::answer(Result<std::string> result) {
-    if (answered_)
+}  // namespace
+
+struct BridgeAnswers::Shared {
+    std::mutex mutex;
+    platform::EventLoop* loop;  // null once the answers are closed
+    std::map<std::uint64_t, OpenRequest> open;
+    std::uint64_t next_id = 1;
+
+    explicit Shared(platform::EventLoop& event_loop) : loop(&event_loop) {}
+
+    // Main thread: settles request `id` unless that was done already.
+    void settle(std::uint64_t id, const std::optional<Result<std::string>>& result) {
+        OpenRequest request;
+        {
+            std::lock_guard lock(mutex);
+            auto found = open.find(id);
+            if (found == open.end())
+                return;
+            request = std::move(found->second);
+            open.erase(found);
+        }
+        answer_and_release(std::move(request), result);
+    }
+};
+
+namespace {
+
+// Settles request `id` on the main thread: at once when already there, else through the loop's
+// queue. The loop is reached under the lock, as it may be gone the moment the lock is let go. When
+// the queue takes nothing any more (the loop has ended), or drops the task unrun, the request
+// stays open, for close() to settle on the main thread.
+void settle_on_main(const std::shared_ptr<BridgeAnswers::Shared>& shared, std::uint64_t id,
+                    std::optional<Result<std::string>> result) {
+    std::unique_lock lock(shared->mutex);
+    if (shared->loop == nullptr)
         return;
-    answered_ = true;
-    auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
-    run_on_main([request, origin = allow_origin_, result = std::move(result)] {
-        if (result)
-            finish_scheme_request(request, 200, "application/json", *result, origin);
-        else
-            finish_scheme_request(request, 400, "text/plain; charset=utf-8", result.error().message, origin);
-        g_object_unref(request);
-    });
+    if (shared->loop->on_main_thread()) {
+        lock.unlock();
+        shared->settle(id, result);
+        return;
+    }
+    (void)shared->loop->post([shared, id, result = std::move(result)] { shared->settle(id, result); });
 }
 
-std::function<void(Result<std::string>)> reply_to(WebKitURISchemeRequest* request, std::string allow_origin) {
-    auto pending = std::make_shared<PendingAnswer>(request, std::move(allow_origin));
+// Held by every copy of one call's reply function: the call is answered once, and settled as
+// dropped when the last copy goes unanswered.
+class PendingAnswer {
+  public:
+    PendingAnswer(std::shared_ptr<BridgeAnswers::Shared> shared, std::uint64_t id)
+        : shared_(std::move(shared)), id_(id) {}
+    ~PendingAnswer() {
+        if (!answered_.exchange(true))
+            settle_on_main(shared_, id_, std::nullopt);
+    }
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+    void answer(Result<std::string> result) {
+        if (!answered_.exchange(true))
+            settle_on_main(shared_, id_, std::move(result));
+    }
+
+  private:
+    std::shared_ptr<BridgeAnswers::Shared> shared_;
+    std::uint64_t id_;
+    std::atomic<bool> answered_ = false;
+};
+
+}  // namespace
+
+BridgeAnswers::BridgeAnswers(platform::EventLoop& loop) : shared_(std::make_shared<Shared>(loop)) {}
+
+BridgeAnswers::~BridgeAnswers() {
+    close();
+}
+
+std::function<void(Result<std::string>)> BridgeAnswers::reply_to(WebKitURISchemeRequest* request,
+                                                                 std::string allow_origin) {
+    assert_main_thread();
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        id = shared_->next_id++;
+        shared_->open.emplace(
+            id, OpenRequest{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(allow_origin)});
+    }
+    auto pending = std::make_shared<PendingAnswer>(shared_, id);
     return [pending](Result<std::string> result) { pending->answer(std::move(result)); };
+}
+
+void BridgeAnswers::close() {
+    std::map<std::uint64_t, OpenRequest> open;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->loop = nullptr;
+        open.swap(shared_->open);
+    }
+    for (auto& [id, request] : open) answer_and_release(std::move(request), std::nullopt);
 }
 
 }  // namespace zuva::gtk

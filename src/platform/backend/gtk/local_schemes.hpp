@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,26 +38,33 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::str
 // Serves the asset table: "/" stands for "/index.html"; any path the table lacks gets 404.
 void serve_asset(WebKitURISchemeRequest* request, const platform::AssetSource* assets);
 
-// A bridge request waiting for its answer. Holds a reference to the request and answers it once;
-// one never answered is answered with an error when the last holder lets go. Requests belong to
-// the main thread: answers and releases from other threads are carried there.
-class PendingAnswer {
+// The bridge requests that wait for their answers. A request belongs to the main thread: an answer,
+// or the release of a call that was dropped unanswered, from another thread is posted to the event
+// loop's queue. Whatever is still open when this goes (main thread, with the window backend) is
+// answered with an error and let go of there; answers that come later find nothing to answer.
+// A request is never let go of off the main thread (its release reaches into WebKit), so one whose
+// answer comes after the loop has ended waits for that; the program never destroys its backend, so
+// there such a request is knowingly left to the process's exit.
+class BridgeAnswers {
   public:
-    PendingAnswer(WebKitURISchemeRequest* request, std::string allow_origin);
-    ~PendingAnswer();
-    PendingAnswer(const PendingAnswer&) = delete;
-    PendingAnswer& operator=(const PendingAnswer&) = delete;
+    explicit BridgeAnswers(platform::EventLoop& loop);
+    ~BridgeAnswers();
+    BridgeAnswers(const BridgeAnswers&) = delete;
+    BridgeAnswers& operator=(const BridgeAnswers&) = delete;
 
-    void answer(Result<std::string> result);
+    // Main thread: the reply function of a PageCall that answers `request` once. A call whose
+    // every copy of the function is gone unanswered is answered with an error.
+    [[nodiscard]] std::function<void(Result<std::string>)> reply_to(WebKitURISchemeRequest* request,
+                                                                    std::string allow_origin);
+
+    // Main thread: answers every open request with an error and lets go of it; later answers are
+    // dropped. Called by the destructor too.
+    void close();
+
+    struct Shared;
 
   private:
-    WebKitURISchemeRequest* request_;
-    std::string allow_origin_;
-    bool answered_ = false;
+    std::shared_ptr<Shared> shared_;
 };
-
-// The reply function of a PageCall that answers `request`.
-[[nodiscard]] std::function<void(Result<std::string>)> reply_to(WebKitURISchemeRequest* request,
-                                                                std::string allow_origin);
 
 }  // namespace zuva::gtk

@@ -1,4 +1,4 @@
-#include "platform/backend/gtk/web_windows.hpp"
+#include "platform/backend/gtk/gtk_window_backend.hpp"
 
 #include <libsoup/soup.h>
 
@@ -28,14 +28,18 @@ std::string percent_decoded(const char* text) {
 
 }  // namespace
 
-GtkWindowBackend::GtkWindowBackend(WebOptions options)
-    : options_(std::move(options)), invoke_key_(make_invoke_key()), cancel_reads_(g_cancellable_new()) {
+GtkWindowBackend::GtkWindowBackend(WebOptions options, platform::EventLoop& loop)
+    : options_(std::move(options)),
+      invoke_key_(make_invoke_key()),
+      cancel_reads_(g_cancellable_new()),
+      answers_(loop) {
     if (!options_.extra_ca_file.empty())
         trust_ = ExtraCaTrust::load(options_.extra_ca_file);
 }
 
 GtkWindowBackend::~GtkWindowBackend() {
     g_cancellable_cancel(cancel_reads_.get());  // reads still under way find no backend to call
+    answers_.close();                           // calls still open are answered while their pages live
     destroy_all_windows();
 }
 
@@ -211,7 +215,7 @@ void GtkWindowBackend::handle_bridge_request(WebKitURISchemeRequest* request) {
         finish_scheme_request(request, 400, kText, call_body_too_large_text(), origin);
         return;
     }
-    call.reply = reply_to(request, origin);
+    call.reply = answers_.reply_to(request, origin);
     // The body is read on a worker thread, capped; the call goes on on the main thread, to the
     // window it came from if that window is still there.
     const platform::WindowId id = window_id_of(window);

@@ -1,4 +1,4 @@
-#include "platform/backend/gtk/web_window.hpp"
+#include "platform/backend/gtk/web_view_window.hpp"
 
 #include <cmath>
 

@@ -1,17 +1,17 @@
 #pragma once
-// A whole file mapped read-only into memory, for reading it back once.
+// A whole file mapped read-only into memory, for reading it once.
 
 #include <cstddef>
 #include <string_view>
 
 #include "platform/core/result.hpp"
 
-namespace zuva::updater {
+namespace zuva::base {
 
 class MappedFile {
   public:
     // Maps the file that `fd` is open on (the descriptor stays the caller's). An empty file maps
-    // to no bytes.
+    // to no bytes. The error names the system's reason only, for the caller to say what it read.
     [[nodiscard]] static Result<MappedFile> map(int fd);
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&&) = delete;
@@ -27,4 +27,4 @@ class MappedFile {
     std::size_t size_ = 0;
 };
 
-}  // namespace zuva::updater
+}  // namespace zuva::base

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/gtk/local_schemes.hpp"
 #include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/web_trust.hpp"
-#include "platform/backend/gtk/web_window.hpp"
+#include "platform/backend/gtk/web_view_window.hpp"
 #include "platform/core/backend.hpp"
 #include "platform/core/context.hpp"
 
@@ -34,7 +35,8 @@ using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
 class GtkWindowBackend final : public platform::WindowBackend {
   public:
-    explicit GtkWindowBackend(WebOptions options);
+    // `loop` carries answers to page calls to the main thread; it must outlive this.
+    GtkWindowBackend(WebOptions options, platform::EventLoop& loop);
     ~GtkWindowBackend() override;
     GtkWindowBackend(const GtkWindowBackend&) = delete;
     GtkWindowBackend& operator=(const GtkWindowBackend&) = delete;
@@ -68,6 +70,7 @@ class GtkWindowBackend final : public platform::WindowBackend {
     ObjectPtr<WebKitWebContext> context_;
     std::vector<UserScriptPtr> scripts_;
     WebViewEnvironment environment_;
+    BridgeAnswers answers_;
     std::map<platform::WindowId, std::unique_ptr<WebWindow>> windows_;
     platform::WindowId next_id_ = 1;
 };
