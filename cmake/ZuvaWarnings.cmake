@@ -5,12 +5,17 @@ function(zuva_warnings target)
     -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
 endfunction()
 
-# zuva_library(<name> <alias> SOURCES ...): a static library rooted at src/ for includes.
+# zuva_library(<name> <alias> SOURCES ...): a static library rooted at src/ for includes. Every
+# library but the base links the base (result types, guarded values, POSIX file helpers), so the
+# graph of our targets is a DAG with the base at its foot.
 function(zuva_library name alias)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${alias} ALIAS ${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  if(NOT name STREQUAL "zuva_base")
+    target_link_libraries(${name} PUBLIC zuva::base)
+  endif()
   zuva_warnings(${name})
 endfunction()
 

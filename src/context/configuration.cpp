@@ -69,8 +69,7 @@ Result<platform::EmbeddedContext> build_app_context(std::shared_ptr<const platfo
     context.package_metadata.package_name = "zuva-desktop";
 
     auto authority = build_permission_authority(build_manifest_table(), kWebAuthority, kMakerAuthority);
-    if (!authority)
-        return std::move(authority).error();
+    ZUVA_TRY(authority);
     context.permission_authority =
         std::make_shared<const acl::PermissionAuthority>(std::move(authority).value());
 

@@ -8,7 +8,7 @@
 #include "context/hosts.hpp"
 #include "context/version.hpp"
 #include "platform/core/context.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::context {
 

@@ -9,7 +9,7 @@
 
 #include "lib/tray/tray_state.hpp"
 #include "lib/update/pending_update.hpp"
-#include "platform/core/guarded.hpp"
+#include "platform/base/guarded.hpp"
 
 namespace zuva::platform {
 

@@ -41,9 +41,7 @@ Result<acl::CommandGrant> make_grant(acl::GrantOrigin origin) {
     // Each grant compiles its own window patterns, as the capability lists them.
     for (std::string_view window : acl_data::kCapabilityWindows) {
         Result<acl::LabelPattern> pattern = acl::LabelPattern::compile(window);
-        if (!pattern) {
-            return std::move(pattern).error();
-        }
+        ZUVA_TRY(pattern);
         grant.window_patterns.push_back(std::move(pattern).value());
     }
     return grant;
@@ -80,22 +78,16 @@ Result<acl::PermissionAuthority> build_permission_authority(acl::ManifestTable m
         grants.reserve(std::size(acl_data::kCapabilityRemote) + 1);
         if (acl_data::kCapabilityLocal) {
             Result<acl::CommandGrant> local = make_grant(acl::GrantOrigin::local());
-            if (!local) {
-                return std::move(local).error();
-            }
+            ZUVA_TRY(local);
             grants.push_back(std::move(local).value());
         }
         // Every remote grant parses its own pattern.
         for (std::string_view templ : acl_data::kCapabilityRemote) {
             Result<acl::GrantOrigin> origin =
                 acl::GrantOrigin::remote(remote_pattern_text(templ, web_host, maker_domain));
-            if (!origin) {
-                return std::move(origin).error();
-            }
+            ZUVA_TRY(origin);
             Result<acl::CommandGrant> grant = make_grant(std::move(origin).value());
-            if (!grant) {
-                return std::move(grant).error();
-            }
+            ZUVA_TRY(grant);
             grants.push_back(std::move(grant).value());
         }
         authority.allowed.emplace(std::string(key), std::move(grants));

@@ -7,7 +7,7 @@
 
 #include "platform/acl/authority.hpp"
 #include "platform/acl/manifest.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::context {
 

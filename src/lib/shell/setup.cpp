@@ -54,13 +54,11 @@ Status setup_app(ApplicationHandle app) {
     settings.navigation_handler = [app](const url::ParsedUrl& target) {
         return navigation_filter(app, target);
     };
-    if (auto window = platform::open_web_window(app, std::move(settings)); !window)
-        return std::move(window).error();
+    ZUVA_TRY(platform::open_web_window(app, std::move(settings)));
 
     // 5-7: the tray menu, its image and the icon.
     auto menu = build_tray_menu(app, "gray");
-    if (!menu)
-        return std::move(menu).error();
+    ZUVA_TRY(menu);
     auto image = image::decode_png_image(context::tray_icon_png(context::TrayTint::Gray));
     platform::TraySettings tray;
     tray.spec.id = std::string(kTrayId);
@@ -75,8 +73,7 @@ Status setup_app(ApplicationHandle app) {
     tray.tray_pointer_event = [](const TrayHandle& icon, const platform::TrayPointerEvent& event) {
         handle_tray_click(icon, event);
     };
-    if (auto created = platform::create_tray_icon(app, std::move(tray)); !created)
-        return std::move(created).error();
+    ZUVA_TRY(platform::create_tray_icon(app, std::move(tray)));
 
     // 8-9: the status poll first, then the update check; both detached, never joined.
     auto poll = platform::spawn_app_thread(

@@ -21,36 +21,29 @@ Result<TrayMenu> build_tray_menu(const ApplicationHandle& app, const TrayColor& 
     std::vector<MenuEntry> made;
     for (const auto& [id, text] : kPlain) {
         auto entry = plain(id, text);
-        if (!entry)
-            return std::move(entry).error();
+        ZUVA_TRY(entry);
         made.push_back(std::move(entry).value());
     }
     const bool boot = platform::autostart_is_enabled(app).value_or(false);
     auto autostart = platform::create_check_menu_item(app, "autostart", "Start on boot", true, boot);
-    if (!autostart)
-        return std::move(autostart).error();
+    ZUVA_TRY(autostart);
     auto start_min = platform::create_check_menu_item(app, "start-min", "Start minimized to tray", true,
                                                       is_start_minimized(app));
-    if (!start_min)
-        return std::move(start_min).error();
+    ZUVA_TRY(start_min);
     auto quit = plain("quit", "Quit");
-    if (!quit)
-        return std::move(quit).error();
+    ZUVA_TRY(quit);
     auto version = plain("version", "ZUVA v" + platform::get_package_version(app), false);
-    if (!version)
-        return std::move(version).error();
+    ZUVA_TRY(version);
     std::optional<MenuEntry> update;
     if (auto pending = pending_update_version()) {
         auto entry = plain("update", "Update available (v" + *pending + ") \u2014 click to install");
-        if (!entry)
-            return std::move(entry).error();
+        ZUVA_TRY(entry);
         update = std::move(entry).value();
     }
     std::vector<MenuEntry> separators;
     for (int i = 0; i < 4; ++i) {
         auto separator = platform::create_menu_separator(app);
-        if (!separator)
-            return std::move(separator).error();
+        ZUVA_TRY(separator);
         separators.push_back(std::move(separator).value());
     }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "lib/app_types.hpp"
-#include "platform/core/guarded.hpp"
+#include "platform/base/guarded.hpp"
 
 namespace zuva {
 

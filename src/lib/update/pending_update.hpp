@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/guarded.hpp"
+#include "platform/base/guarded.hpp"
 
 namespace zuva {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/acl/manifest.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/url/origin_pattern.hpp"
 #include "platform/url/window_pattern.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/acl/authority.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/url/url.hpp"
 
 namespace zuva::acl {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/acl/manifest.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::acl {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::base {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/base/unique_fd.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::base {
 

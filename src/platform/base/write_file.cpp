@@ -30,8 +30,7 @@ Status write_all(int fd, std::string_view bytes, std::string_view name) {
 Status write_atomically(const std::filesystem::path& path, std::string_view bytes,
                         const AtomicWriteOptions& options) {
     auto created = NewFileBeside::create(path, "." + path.filename().string() + ".", ".tmp", options.mode);
-    if (!created)
-        return std::move(created).error();
+    ZUVA_TRY(created);
     NewFileBeside& file = *created;
     if (auto written = file.write(bytes); !written)
         return written;

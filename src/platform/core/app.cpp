@@ -238,8 +238,7 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
     // A page's listeners end with its document, as in a browser: the next page hears nothing of them.
     callbacks.on_new_document = [app, label] { end_page_listeners(app, label); };
     auto created = state.backend.windows.create_window(settings, std::move(callbacks));
-    if (!created)
-        return std::move(created).error();
+    ZUVA_TRY(created);
     {
         std::lock_guard lock(state.mutex);
         state.windows.emplace(label, *created);
@@ -293,16 +292,11 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
             return Error("a tray icon with the id `" + spec.id + "` already exists");
     }
     // The rules of what a tray can show hold for every backend, so they are checked here.
-    if (auto status = check_tray_image(spec.icon); !status)
-        return std::move(status).error();
-    if (auto status = check_tray_text(spec.tooltip, "the tooltip"); !status)
-        return std::move(status).error();
-    if (auto status = check_tray_text(spec.title, "the tray title"); !status)
-        return std::move(status).error();
-    if (auto status = check_tray_text(spec.id, "the tray identifier"); !status)
-        return std::move(status).error();
-    if (auto status = check_tray_menu(spec.menu); !status)
-        return std::move(status).error();
+    ZUVA_TRY(check_tray_image(spec.icon));
+    ZUVA_TRY(check_tray_text(spec.tooltip, "the tooltip"));
+    ZUVA_TRY(check_tray_text(spec.title, "the tray title"));
+    ZUVA_TRY(check_tray_text(spec.id, "the tray identifier"));
+    ZUVA_TRY(check_tray_menu(spec.menu));
     spec.tooltip = cut_to_utf16_units(spec.tooltip, kMaxTooltipUnits);
     std::string tray_id = spec.id;
     TrayCallbacks callbacks;
@@ -321,8 +315,7 @@ Result<TrayHandle> create_tray_icon(const ApplicationHandle& app, TraySettings s
             handler(*tray, event);
     };
     auto created = state.backend.trays.create_tray(spec, std::move(callbacks));
-    if (!created)
-        return std::move(created).error();
+    ZUVA_TRY(created);
     {
         std::lock_guard lock(state.mutex);
         state.trays.emplace(tray_id, *created);
@@ -386,35 +379,29 @@ Status test_hook_for_entry(const ApplicationHandle& app, const MenuEntry& entry)
 Result<MenuEntry> create_menu_item(const ApplicationHandle& app, std::string id, std::string text,
                                    bool enabled) {
     MenuEntry entry = PlainEntry{std::move(id), std::move(text), enabled};
-    if (auto status = check_menu_entry(entry); !status)
-        return std::move(status).error();
-    if (auto status = test_hook_for_entry(app, entry); !status)
-        return std::move(status).error();
+    ZUVA_TRY(check_menu_entry(entry));
+    ZUVA_TRY(test_hook_for_entry(app, entry));
     return entry;
 }
 
 Result<MenuEntry> create_check_menu_item(const ApplicationHandle& app, std::string id, std::string text,
                                          bool enabled, bool checked) {
     MenuEntry entry = CheckEntry{std::move(id), std::move(text), enabled, checked};
-    if (auto status = check_menu_entry(entry); !status)
-        return std::move(status).error();
-    if (auto status = test_hook_for_entry(app, entry); !status)
-        return std::move(status).error();
+    ZUVA_TRY(check_menu_entry(entry));
+    ZUVA_TRY(test_hook_for_entry(app, entry));
     return entry;
 }
 
 Result<MenuEntry> create_menu_separator(const ApplicationHandle& app) {
     MenuEntry entry = SeparatorEntry{};
-    if (auto status = test_hook_for_entry(app, entry); !status)
-        return std::move(status).error();
+    ZUVA_TRY(test_hook_for_entry(app, entry));
     return entry;
 }
 
 Result<TrayMenu> create_menu(const ApplicationHandle& app, std::vector<MenuEntry> entries) {
     (void)app;
     TrayMenu menu{std::move(entries)};
-    if (auto status = check_tray_menu(menu); !status)
-        return std::move(status).error();
+    ZUVA_TRY(check_tray_menu(menu));
     return menu;
 }
 

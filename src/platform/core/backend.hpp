@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/core/main_queue.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/threads.hpp"
 #include "platform/core/types.hpp"
 

@@ -242,8 +242,7 @@ Status check_page_call(const ApplicationHandle& app, const PageCall& call) {
         call.origin.local
             ? acl::CallerContext::local_page(call.window_label, call.webview_label)
             : acl::CallerContext::remote_page(call.origin.page_url, call.window_label, call.webview_label);
-    if (auto checked = acl::check_command_access(*authority, caller, call.command); !checked)
-        return std::move(checked).error();
+    ZUVA_TRY(acl::check_command_access(*authority, caller, call.command));
     return {};
 }
 

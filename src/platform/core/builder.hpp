@@ -11,7 +11,7 @@
 #include "platform/core/backend.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

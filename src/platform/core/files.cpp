@@ -22,15 +22,13 @@ Result<std::filesystem::path> xdg_base(const char* variable, const char* fallbac
 
 Result<std::filesystem::path> settings_dir_for(std::string_view identifier) {
     auto base = xdg_base("XDG_CONFIG_HOME", ".config");
-    if (!base)
-        return std::move(base).error();
+    ZUVA_TRY(base);
     return *base / std::string(identifier);
 }
 
 Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
     auto base = xdg_base("XDG_DATA_HOME", ".local/share");
-    if (!base)
-        return std::move(base).error();
+    ZUVA_TRY(base);
     return *base / std::string(identifier);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/async_runtime.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/threads.hpp"
 
 namespace zuva::platform {

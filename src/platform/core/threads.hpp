@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

@@ -9,7 +9,7 @@
 
 #include "platform/core/backend.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/types.hpp"
 
 namespace zuva::platform {

@@ -30,8 +30,7 @@ class SingleInstanceExtension final : public Extension {
         if (!at_start && arguments.size() > 1)
             arguments.resize(1);
         auto claim = instance::claim_instance(app.config().identifier, arguments);
-        if (!claim)
-            return std::move(claim).error();
+        ZUVA_TRY(claim);
         switch (claim->kind) {
             case instance::Claim::Kind::HandedOff:
                 // The running instance has taken this launch over: nothing else is set up. Taken

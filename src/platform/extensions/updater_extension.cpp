@@ -96,8 +96,7 @@ DeferredCheck check_for_update(updater::Updater updater) {
 Status fetch_and_install_update(const ApplicationHandle& app, const UpdateInfo& update,
                                 updater::ProgressFn on_chunk, updater::FinishFn on_finish) {
     auto made = get_updater(app);
-    if (!made)
-        return std::move(made).error();
+    ZUVA_TRY(made);
     AppInstallerHost host(app);
     if (auto status = made->download_and_install(update, on_chunk, on_finish, host); !status)
         return status;

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::image {
 

@@ -92,9 +92,7 @@ Status InstanceGuard::start_listening(MainThreadPoster post, HandOffHandler hand
         return make_error("the instance listener is running already");
     }
     auto started = Listener::start(listening_socket_.get(), std::move(post), std::move(handler));
-    if (!started) {
-        return std::move(started).error();
-    }
+    ZUVA_TRY(started);
     listener_ = std::move(started).value();
     return {};
 }
@@ -148,9 +146,7 @@ Result<Claim> claim_instance(std::string_view identifier, const std::vector<std:
             return claim;
         }
     }
-    if (auto valid = check_identifier(identifier); !valid) {
-        return std::move(valid).error();
-    }
+    ZUVA_TRY(check_identifier(identifier));
     auto files =
         locate_instance_files(identifier, std::getenv("XDG_RUNTIME_DIR"), kFallbackBase, ::geteuid());
     if (!files) {

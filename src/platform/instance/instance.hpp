@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/instance/hand_off_text.hpp"
 #include "platform/base/unique_fd.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/instance/instance.hpp"
 #include "platform/base/unique_fd.hpp"
 

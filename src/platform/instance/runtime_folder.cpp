@@ -69,9 +69,7 @@ Status check_private_folder(const std::string& path, uid_t uid) {
 
 Result<InstanceFiles> locate_instance_files(std::string_view identifier, const char* runtime_dir,
                                             std::string_view fallback_base, uid_t uid) {
-    if (auto valid = check_identifier(identifier); !valid) {
-        return std::move(valid).error();
-    }
+    ZUVA_TRY(check_identifier(identifier));
     if (usable_runtime_dir(runtime_dir, uid)) {
         InstanceFiles files = files_in(runtime_dir, identifier);
         if (fits_socket_address(files.socket_path)) {
@@ -88,9 +86,7 @@ Result<InstanceFiles> locate_instance_files(std::string_view identifier, const c
     } else if (errno != EEXIST) {
         return make_error("cannot create " + folder + ": " + system_text(errno));
     }
-    if (auto checked = check_private_folder(folder, uid); !checked) {
-        return std::move(checked).error();
-    }
+    ZUVA_TRY(check_private_folder(folder, uid));
     InstanceFiles files = files_in(std::move(folder), identifier);
     if (!fits_socket_address(files.socket_path)) {
         return make_error("the socket path " + files.socket_path + " is too long");

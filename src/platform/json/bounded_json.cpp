@@ -42,8 +42,7 @@ Status check_bounds(std::string_view text, const Bounds& bounds) {
 }
 
 Result<nlohmann::json> parse_bounded(std::string_view text, const Bounds& bounds) {
-    if (auto status = check_bounds(text, bounds); !status)
-        return std::move(status).error();
+    ZUVA_TRY(check_bounds(text, bounds));
     auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
         return Error("not valid JSON");

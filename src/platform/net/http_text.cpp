@@ -10,9 +10,7 @@ Result<std::string> http_get_text(HttpClient& client, std::string_view url) {
     HttpRequest request;
     request.url = std::string(url);
     Result<HttpResponse> response = client.get(request);
-    if (!response) {
-        return std::move(response).error();
-    }
+    ZUVA_TRY(response);
     if (response->status >= 400) {
         std::string message = "HTTP status " + std::to_string(response->status);
         if (!response->reason.empty()) {

@@ -82,16 +82,14 @@ Result<Version> parse_version(std::string_view text) {
     const std::size_t plus = rest.find('+');
     if (plus != std::string_view::npos) {
         auto build = parse_identifiers(rest.substr(plus + 1), false);
-        if (!build)
-            return std::move(build).error();
+        ZUVA_TRY(build);
         version.build = std::move(build).value();
         rest = rest.substr(0, plus);
     }
     const std::size_t dash = rest.find('-');
     if (dash != std::string_view::npos) {
         auto pre = parse_identifiers(rest.substr(dash + 1), true);
-        if (!pre)
-            return std::move(pre).error();
+        ZUVA_TRY(pre);
         version.pre = std::move(pre).value();
         rest = rest.substr(0, dash);
     }
@@ -105,8 +103,7 @@ Result<Version> parse_version(std::string_view text) {
             return make_error("\"" + std::string(text) + "\" is not major.minor.patch");
         }
         auto number = parse_number(rest.substr(0, dot), names[i]);
-        if (!number)
-            return std::move(number).error();
+        ZUVA_TRY(number);
         *parts[i] = number.value();
         if (!last)
             rest = rest.substr(dot + 1);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::semver {
 

@@ -10,18 +10,15 @@ namespace {
 Result<PreparedInstaller> place_installer(std::string_view bytes, PayloadKind kind, std::string_view app_name,
                                           std::string_view version, const std::filesystem::path& folder) {
     if (kind == PayloadKind::ZipArchive) {
-        if (auto unpacked = extract_zip(bytes, folder); !unpacked)
-            return std::move(unpacked).error();
+        ZUVA_TRY(extract_zip(bytes, folder));
         auto found = find_unpacked_installer(folder);
-        if (!found)
-            return std::move(found).error();
+        ZUVA_TRY(found);
         return PreparedInstaller{folder, std::move(found->path), found->kind};
     }
     const bool nsis = kind == PayloadKind::NsisInstaller;
     const std::string name =
         std::string(app_name) + '-' + std::string(version) + "-installer" + (nsis ? ".exe" : ".msi");
-    if (auto written = write_new_file(folder, name, bytes); !written)
-        return std::move(written).error();
+    ZUVA_TRY(write_new_file(folder, name, bytes));
     return PreparedInstaller{folder, folder / name, nsis ? InstallerFileKind::Nsis : InstallerFileKind::Msi};
 }
 
@@ -30,11 +27,9 @@ Result<PreparedInstaller> place_installer(std::string_view bytes, PayloadKind ki
 Result<PreparedInstaller> prepare_installer(std::string_view bytes, std::string_view app_name,
                                             std::string_view version) {
     auto kind = payload_kind(bytes);
-    if (!kind)
-        return std::move(kind).error();
+    ZUVA_TRY(kind);
     auto folder = make_private_folder();
-    if (!folder)
-        return std::move(folder).error();
+    ZUVA_TRY(folder);
     auto placed = place_installer(bytes, *kind, app_name, version, *folder);
     if (!placed)
         remove_folder(*folder);

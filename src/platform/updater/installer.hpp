@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/updater/install_mode.hpp"
 #include "platform/updater/zip_archive.hpp"
 

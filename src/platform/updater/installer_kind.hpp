@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::updater {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/updater/update_target.hpp"
 
 namespace zuva::updater {

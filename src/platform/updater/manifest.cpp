@@ -32,8 +32,7 @@ Result<std::optional<std::string>> optional_text(const json& object, std::string
 
 Result<std::string> required_text(const json& object, std::string_view name, std::string_view where) {
     auto text = optional_text(object, name);
-    if (!text)
-        return std::move(text).error();
+    ZUVA_TRY(text);
     if (!text->has_value()) {
         return make_error(std::string(where) + " has no \"" + std::string(name) + "\"");
     }
@@ -47,15 +46,13 @@ struct Download {
 
 Result<Download> read_download(const json& object, std::string_view where) {
     auto url = required_text(object, "url", where);
-    if (!url)
-        return std::move(url).error();
+    ZUVA_TRY(url);
     // The download goes to the URL as the URL Standard serialises it.
     auto parsed = url::parse_url(*url);
     if (!parsed)
         return make_error(std::string(where) + " \"url\" is not a URL: " + *url);
     auto signature = required_text(object, "signature", where);
-    if (!signature)
-        return std::move(signature).error();
+    ZUVA_TRY(signature);
     return Download{parsed->href(), std::move(signature).value()};
 }
 
@@ -107,18 +104,15 @@ Result<std::optional<UpdateInfo>> parse_manifest(std::string_view body, const se
     }
 
     auto notes = optional_text(manifest, "notes");
-    if (!notes)
-        return std::move(notes).error();
+    ZUVA_TRY(notes);
     auto pub_date = optional_text(manifest, "pub_date");
-    if (!pub_date)
-        return std::move(pub_date).error();
+    ZUVA_TRY(pub_date);
     if (pub_date->has_value() && !is_rfc3339_date_time(**pub_date)) {
         return make_error("the manifest's \"pub_date\" is not an RFC 3339 date-time: " + **pub_date);
     }
 
     auto download = select_download(manifest, platform_keys);
-    if (!download)
-        return std::move(download).error();
+    ZUVA_TRY(download);
 
     if (semver::compare_versions(*version, current) <= 0)
         return std::optional<UpdateInfo>{};

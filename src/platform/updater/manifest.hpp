@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/semver/version.hpp"
 #include "platform/updater/update_info.hpp"
 

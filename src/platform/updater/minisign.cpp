@@ -154,11 +154,9 @@ Result<StreamingVerification> StreamingVerification::begin(std::string_view base
     if (!sodium_ready())
         return make_error("the cryptography library could not be initialised");
     auto key = parse_public_key(base64_public_key);
-    if (!key)
-        return std::move(key).error();
+    ZUVA_TRY(key);
     auto signature = parse_signature(base64_signature);
-    if (!signature)
-        return std::move(signature).error();
+    ZUVA_TRY(signature);
     return StreamingVerification(*key, std::move(signature).value());
 }
 
@@ -182,11 +180,9 @@ Status StreamingVerification::finish(std::string_view whole) {
 Status verify_minisign(std::string_view data, std::string_view base64_public_key,
                        std::string_view base64_signature) {
     auto key = parse_public_key(base64_public_key);
-    if (!key)
-        return std::move(key).error();
+    ZUVA_TRY(key);
     auto signature = parse_signature(base64_signature);
-    if (!signature)
-        return std::move(signature).error();
+    ZUVA_TRY(signature);
     return verify_signature(data, *key, *signature);
 }
 

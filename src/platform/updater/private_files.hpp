@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::updater {
 

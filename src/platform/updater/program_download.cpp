@@ -11,11 +11,9 @@ Result<ProgramDownload> ProgramDownload::begin(const std::filesystem::path& targ
                                                std::string_view base64_public_key,
                                                std::string_view base64_signature) {
     auto verification = StreamingVerification::begin(base64_public_key, base64_signature);
-    if (!verification)
-        return std::move(verification).error();
+    ZUVA_TRY(verification);
     auto file = ReplacementFile::create_beside(target);
-    if (!file)
-        return std::move(file).error();
+    ZUVA_TRY(file);
     return ProgramDownload(std::move(verification).value(), std::move(file).value());
 }
 

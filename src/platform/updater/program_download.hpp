@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/updater/program_file.hpp"
 

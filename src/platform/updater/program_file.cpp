@@ -47,8 +47,7 @@ Status ReplacementFile::commit() {
     if (auto closed = file_.close(); !closed)
         return closed;
     auto exchanged = file_.exchange_with_target();
-    if (!exchanged)
-        return std::move(exchanged).error();
+    ZUVA_TRY(exchanged);
     if (*exchanged) {
         holds_previous_ = true;
     } else if (auto replaced = file_.replace_target(); !replaced) {

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/base/new_file_beside.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 
 namespace zuva::updater {
 

@@ -148,8 +148,7 @@ Result<std::string> Updater::download(const std::string& url, const ProgressFn& 
         body.append(chunk);
         return {};
     };
-    if (auto downloaded = download_to(url, keep, on_chunk, on_finish); !downloaded)
-        return std::move(downloaded).error();
+    ZUVA_TRY(download_to(url, keep, on_chunk, on_finish));
     return body;
 }
 
@@ -163,14 +162,12 @@ Status Updater::download_and_install(const UpdateInfo& update, const ProgressFn&
 Status Updater::install_installer(const UpdateInfo& update, const ProgressFn& on_chunk,
                                   const FinishFn& on_finish, InstallerHost& host) const {
     auto bytes = download(update.download_url, on_chunk, on_finish);
-    if (!bytes)
-        return std::move(bytes).error();
+    ZUVA_TRY(bytes);
     if (auto verified = verify_minisign(*bytes, config_.pubkey, update.signature); !verified)
         return verified;
 
     auto installer = prepare_installer(*bytes, config_.app_name, update.version);
-    if (!installer)
-        return std::move(installer).error();
+    ZUVA_TRY(installer);
     // The download is on disk now; its copy in memory is not needed while the installer starts.
     std::string().swap(*bytes);
 
@@ -194,8 +191,7 @@ Status Updater::install_program(const UpdateInfo& update, const ProgressFn& on_c
     // Made before the download, so that a bad signature or a folder that cannot be written costs
     // no transfer.
     auto program = ProgramDownload::begin(config_.program_file, config_.pubkey, update.signature);
-    if (!program)
-        return std::move(program).error();
+    ZUVA_TRY(program);
     auto take = [&](std::string_view chunk) { return program->take(chunk); };
     if (auto downloaded = download_to(update.download_url, take, on_chunk, on_finish); !downloaded)
         return downloaded;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/semver/version.hpp"
 #include "platform/updater/install_mode.hpp"
 #include "platform/updater/installer_host.hpp"

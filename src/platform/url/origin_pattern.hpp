@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/url/url.hpp"
 
 namespace zuva::url {

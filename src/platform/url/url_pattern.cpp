@@ -325,8 +325,7 @@ zuva::Status PatternParser::flush_pending() {
     if (pending_.empty())
         return {};
     auto encoded = callback_(text::to_utf8(pending_));
-    if (!encoded.ok())
-        return std::move(encoded).error();
+    ZUVA_TRY(encoded);
     pending_.clear();
     Part part;
     part.type = PartType::kFixedText;
@@ -353,8 +352,7 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
         if (prefix.empty())
             return {};
         auto encoded = callback_(text::to_utf8(prefix));
-        if (!encoded.ok())
-            return std::move(encoded).error();
+        ZUVA_TRY(encoded);
         Part part;
         part.type = PartType::kFixedText;
         part.value = std::move(encoded).value();
@@ -398,11 +396,9 @@ zuva::Status PatternParser::add_part(std::u32string prefix, const Token* name,
             return Error("duplicate group name in pattern");
     }
     auto encoded_prefix = callback_(text::to_utf8(prefix));
-    if (!encoded_prefix.ok())
-        return std::move(encoded_prefix).error();
+    ZUVA_TRY(encoded_prefix);
     auto encoded_suffix = callback_(text::to_utf8(suffix));
-    if (!encoded_suffix.ok())
-        return std::move(encoded_suffix).error();
+    ZUVA_TRY(encoded_suffix);
     part.prefix = std::move(encoded_prefix).value();
     part.suffix = std::move(encoded_suffix).value();
     parts_.push_back(std::move(part));
@@ -422,12 +418,9 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
                 pending_ += prefix;
                 prefix.clear();
             }
-            if (auto s = flush_pending(); !s.ok())
-                return std::move(s).error();
+            ZUVA_TRY(flush_pending());
             const Token* modifier = try_consume_modifier();
-            if (auto s = add_part(std::move(prefix), name, regexp_or_wildcard, {}, modifier); !s.ok()) {
-                return std::move(s).error();
-            }
+            ZUVA_TRY(add_part(std::move(prefix), name, regexp_or_wildcard, {}, modifier));
             continue;
         }
         const Token* fixed = char_token;
@@ -451,8 +444,7 @@ zuva::Result<std::vector<Part>> PatternParser::parse() {
             }
             continue;
         }
-        if (auto s = flush_pending(); !s.ok())
-            return std::move(s).error();
+        ZUVA_TRY(flush_pending());
         if (try_consume(TokenType::kEnd) == nullptr)
             return invalid;
     }
@@ -659,12 +651,10 @@ class Compiler {
     static zuva::Result<ComponentPattern> compile(std::string_view input, Options options,
                                                   Callback callback) {
         auto tokens = tokenize(text::to_u32string(input), Policy::kStrict);
-        if (!tokens.ok())
-            return std::move(tokens).error();
+        ZUVA_TRY(tokens);
         PatternParser parser(std::move(tokens).value(), options, callback);
         auto parts = parser.parse();
-        if (!parts.ok())
-            return std::move(parts).error();
+        ZUVA_TRY(parts);
         ComponentPattern component;
         component.parts_ = std::move(parts).value();
         component.pattern_string_ = generate_pattern_string(component.parts_, options);
@@ -920,8 +910,7 @@ void ConstructorParser::change_state(CState next, std::size_t skip) {
 
 zuva::Status ConstructorParser::compute_protocol_matches_special_scheme() {
     auto component = Compiler::compile(component_string(), kDefaultOptions, canonicalize_protocol);
-    if (!component.ok())
-        return std::move(component).error();
+    ZUVA_TRY(component);
     for (const char* scheme : {"http", "https", "ws", "wss", "ftp", "file"}) {
         if (component->match(scheme)) {
             protocol_special_ = true;
@@ -933,8 +922,7 @@ zuva::Status ConstructorParser::compute_protocol_matches_special_scheme() {
 
 zuva::Result<Init> ConstructorParser::parse() {
     auto tokens = tokenize(input_, Policy::kLenient);
-    if (!tokens.ok())
-        return std::move(tokens).error();
+    ZUVA_TRY(tokens);
     tokens_ = std::move(tokens).value();
     while (index_ < tokens_.size()) {
         increment_ = 1;
@@ -979,8 +967,7 @@ zuva::Result<Init> ConstructorParser::parse() {
                 break;
             case CState::kProtocol:
                 if (is_protocol_suffix()) {
-                    if (auto s = compute_protocol_matches_special_scheme(); !s.ok())
-                        return std::move(s).error();
+                    ZUVA_TRY(compute_protocol_matches_special_scheme());
                     CState next = CState::kPathname;
                     std::size_t skip = 1;
                     if (next_is_authority_slashes()) {
@@ -1092,8 +1079,7 @@ zuva::Result<UrlPattern> compile(Init init) {
     UrlPattern pattern;
     auto set = [&](Component c, Options options, Callback callback) -> zuva::Status {
         auto compiled = Compiler::compile(*init[static_cast<std::size_t>(c)], options, callback);
-        if (!compiled.ok())
-            return std::move(compiled).error();
+        ZUVA_TRY(compiled);
         if (compiled->has_regexp_groups())
             return Error("custom regular expressions are not supported in patterns");
         pattern.components_[static_cast<std::size_t>(c)] = std::move(compiled).value();
@@ -1123,8 +1109,7 @@ zuva::Result<UrlPattern> compile(Init init) {
         status = set(Component::kSearch, kDefaultOptions, canonicalize_search);
     if (status.ok())
         status = set(Component::kHash, kDefaultOptions, canonicalize_hash);
-    if (!status.ok())
-        return std::move(status).error();
+    ZUVA_TRY(status);
     return pattern;
 }
 

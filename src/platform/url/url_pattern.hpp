@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/url/url.hpp"
 
 namespace re2 {

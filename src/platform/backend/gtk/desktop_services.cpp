@@ -111,25 +111,21 @@ Status GtkDesktopServices::start_program(const std::filesystem::path& file,
 
 Status GtkDesktopServices::autostart_enable(const std::string& name) {
     auto folder = xdg::autostart_folder();
-    if (!folder)
-        return std::move(folder).error();
+    ZUVA_TRY(folder);
     auto program = own_program_path();
-    if (!program)
-        return std::move(program).error();
+    ZUVA_TRY(program);
     return xdg::enable_autostart(*folder, name, *program);
 }
 
 Status GtkDesktopServices::autostart_disable(const std::string& name) {
     auto folder = xdg::autostart_folder();
-    if (!folder)
-        return std::move(folder).error();
+    ZUVA_TRY(folder);
     return xdg::disable_autostart(*folder, name);
 }
 
 Result<bool> GtkDesktopServices::autostart_is_enabled(const std::string& name) {
     auto folder = xdg::autostart_folder();
-    if (!folder)
-        return std::move(folder).error();
+    ZUVA_TRY(folder);
     return xdg::autostart_enabled(*folder, name);
 }
 

@@ -94,8 +94,7 @@ Status GtkWindowBackend::ensure_context() {
 Result<platform::WindowId> GtkWindowBackend::create_window(const platform::WindowSettings& settings,
                                                            platform::WindowCallbacks callbacks) {
     assert_main_thread();
-    if (auto ready = ensure_context(); !ready)
-        return std::move(ready).error();
+    ZUVA_TRY(ensure_context());
     const platform::WindowId id = next_id_++;
     windows_.emplace(id, std::make_unique<WebWindow>(settings, std::move(callbacks), environment_));
     return id;

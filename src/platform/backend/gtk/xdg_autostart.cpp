@@ -106,8 +106,7 @@ std::string autostart_entry_text(std::string_view name, std::string_view program
 Status enable_autostart(const std::filesystem::path& folder, std::string_view name,
                         const std::filesystem::path& program) {
     auto file = autostart_file(folder, name);
-    if (!file)
-        return std::move(file).error();
+    ZUVA_TRY(file);
     if (!program.is_absolute())
         return Error("the program's path is not absolute");
     if (!text::is_valid_utf8(program.native()))
@@ -126,8 +125,7 @@ Status enable_autostart(const std::filesystem::path& folder, std::string_view na
 
 Status disable_autostart(const std::filesystem::path& folder, std::string_view name) {
     auto file = autostart_file(folder, name);
-    if (!file)
-        return std::move(file).error();
+    ZUVA_TRY(file);
     if (::unlink(file->c_str()) != 0) {
         if (errno == ENOENT)
             return Error("no start-on-boot entry at " + file->string());
@@ -169,8 +167,7 @@ bool entry_text_is_enabled(std::string_view text) {
 
 Result<bool> autostart_enabled(const std::filesystem::path& folder, std::string_view name) {
     auto file = autostart_file(folder, name);
-    if (!file)
-        return std::move(file).error();
+    ZUVA_TRY(file);
     auto read = base::read_regular_file(*file, kEntryLimit);
     if (read.failure == base::ReadFailure::Missing)
         return false;

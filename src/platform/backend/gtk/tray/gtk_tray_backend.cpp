@@ -30,8 +30,7 @@ class GtkTrayBackend final : public platform::TrayBackend {
         settings.title = spec.title.empty() ? options_.title : spec.title;
         settings.serial = static_cast<std::uint32_t>(id);
         auto icon = tray::TrayIcon::create(settings, spec, std::move(callbacks));
-        if (!icon)
-            return std::move(icon).error();
+        ZUVA_TRY(icon);
         trays_.emplace(id, std::move(icon).value());
         return id;
     }

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/types.hpp"
 
 namespace zuva::gtk::tray {

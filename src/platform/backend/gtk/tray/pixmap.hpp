@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/types.hpp"
 
 namespace zuva::gtk::tray {

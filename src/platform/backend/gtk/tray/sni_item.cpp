@@ -122,8 +122,7 @@ Result<std::unique_ptr<SniItem>> SniItem::start(SniItemSettings settings, SniIte
     item->pixmap_height_ = static_cast<std::int32_t>(icon.height);
     item->tooltip_ = tooltip;
     item->layout_ = build_menu_layout(menu, item->numbers_, 1);
-    if (auto status = item->connect(); !status)
-        return std::move(status).error();
+    ZUVA_TRY(item->connect());
     return item;
 }
 

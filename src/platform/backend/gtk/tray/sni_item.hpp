@@ -15,7 +15,7 @@
 
 #include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/tray/menu_layout.hpp"
-#include "platform/core/result.hpp"
+#include "platform/base/result.hpp"
 #include "platform/core/types.hpp"
 
 namespace zuva::gtk::tray {
