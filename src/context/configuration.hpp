@@ -7,8 +7,8 @@
 
 #include "context/hosts.hpp"
 #include "context/version.hpp"
-#include "platform/core/context.hpp"
 #include "platform/base/result.hpp"
+#include "platform/core/context.hpp"
 
 namespace zuva::context {
 

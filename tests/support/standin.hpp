@@ -57,33 +57,33 @@ namespace zuva::test {
 // A prepared answer for one path (PUT /control/route). A route wins over every built-in answer,
 // the tray state, the manifest and put files, until reset() or remove_route().
 struct StandinRoute {
-    int status = 200;                // 302 is usual with `redirect`
-    std::string reason;              // empty: the standard phrase for the status (or none)
+    int status = 200;    // 302 is usual with `redirect`
+    std::string reason;  // empty: the standard phrase for the status (or none)
     std::vector<std::pair<std::string, std::string>> headers;  // sent as given, after the defaults
-    std::string body;                // any bytes
-    std::size_t repeat = 1;          // the body is sent this many times in a row
-    std::string content_type;        // empty: no Content-Type header
-    bool gzip = false;               // body (after repeat) gzip-compressed, Content-Encoding: gzip
-    bool chunked = false;            // Transfer-Encoding: chunked instead of Content-Length
-    std::size_t chunk_size = 0;      // bytes per write (and per chunk); 0: 64 KiB
-    double delay_seconds = 0;        // wait this long before the status line
+    std::string body;                                          // any bytes
+    std::size_t repeat = 1;                                    // the body is sent this many times in a row
+    std::string content_type;                                  // empty: no Content-Type header
+    bool gzip = false;                       // body (after repeat) gzip-compressed, Content-Encoding: gzip
+    bool chunked = false;                    // Transfer-Encoding: chunked instead of Content-Length
+    std::size_t chunk_size = 0;              // bytes per write (and per chunk); 0: 64 KiB
+    double delay_seconds = 0;                // wait this long before the status line
     std::optional<std::size_t> stall_after;  // send this many body bytes, then stop flowing
-    double stall_seconds = 3600;     // how long a stall lasts before the connection is closed
-    std::string redirect;            // when set: a Location header with this value
-    bool close = false;              // Connection: close after this answer
+    double stall_seconds = 3600;             // how long a stall lasts before the connection is closed
+    std::string redirect;                    // when set: a Location header with this value
+    bool close = false;                      // Connection: close after this answer
 };
 
 // One request that an HTTPS listener received, oldest first.
 struct StandinRequest {
-    int seq = 0;                 // 1, 2, ... since the last reset() or clear_log()
-    std::string listener;        // "https", "expired" or "wrong_host"
-    int connection = 0;          // number of the TLS connection it came on (reuse shows as equal numbers)
-    std::string method;          // "GET"
-    std::string target;          // the request target as sent: path and query
-    std::string path;            // without the query
-    std::string query;           // without the "?"
-    std::string version;         // "HTTP/1.1"
-    std::string user_agent;      // empty when none was sent
+    int seq = 0;             // 1, 2, ... since the last reset() or clear_log()
+    std::string listener;    // "https", "expired" or "wrong_host"
+    int connection = 0;      // number of the TLS connection it came on (reuse shows as equal numbers)
+    std::string method;      // "GET"
+    std::string target;      // the request target as sent: path and query
+    std::string path;        // without the query
+    std::string query;       // without the "?"
+    std::string version;     // "HTTP/1.1"
+    std::string user_agent;  // empty when none was sent
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
@@ -93,8 +93,8 @@ struct StandinStats {
     // TLS handshakes completed on the stand-in's side (one per new connection). A client that refuses
     // the certificate's host name does so after the handshake: that counts here, with no request.
     int handshakes = 0;
-    int failed_handshakes = 0;   // a client refused the certificate (expired, unknown CA) mid-handshake
-    int connections = 0;         // TCP connections accepted
+    int failed_handshakes = 0;  // a client refused the certificate (expired, unknown CA) mid-handshake
+    int connections = 0;        // TCP connections accepted
 };
 
 struct StandinOptions {
@@ -182,7 +182,8 @@ inline std::string control_exchange(int port, std::string_view method, std::stri
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("stand-in control: connect: " + std::string(std::strerror(errno)));
     }
-    std::string message = std::string(method) + " " + std::string(target) + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
+    std::string message = std::string(method) + " " + std::string(target) +
+                          " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
     for (std::size_t sent = 0; sent < message.size();) {
         const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -215,8 +216,8 @@ inline std::string control_exchange(int port, std::string_view method, std::stri
     }
     const std::string payload = answer.substr(head_end + 4);
     if (answer.compare(answer.find(' ') + 1, 3, "200") != 0) {
-        throw std::runtime_error("stand-in control refused " + std::string(method) + " " + std::string(target) +
-                                 ": " + payload);
+        throw std::runtime_error("stand-in control refused " + std::string(method) + " " +
+                                 std::string(target) + ": " + payload);
     }
     return payload;
 }
@@ -224,10 +225,11 @@ inline std::string control_exchange(int port, std::string_view method, std::stri
 }  // namespace standin_detail
 
 class Standin {
-public:
+  public:
     // Starts the stand-in and waits until it listens; throws std::runtime_error when it cannot.
     explicit Standin(StandinOptions options = {}) {
-        std::string folder_template = (std::filesystem::temp_directory_path() / "zuva-standin-XXXXXX").string();
+        std::string folder_template =
+            (std::filesystem::temp_directory_path() / "zuva-standin-XXXXXX").string();
         if (::mkdtemp(folder_template.data()) == nullptr) {
             throw std::runtime_error("stand-in: mkdtemp: " + std::string(std::strerror(errno)));
         }
@@ -246,11 +248,11 @@ public:
 
     // --- where it listens ------------------------------------------------------------------------
 
-    int port() const { return ports_.at("https"); }              // valid certificate
-    int expired_port() const { return ports_.at("expired"); }    // certificate expired yesterday
+    int port() const { return ports_.at("https"); }                  // valid certificate
+    int expired_port() const { return ports_.at("expired"); }        // certificate expired yesterday
     int wrong_host_port() const { return ports_.at("wrong_host"); }  // certificate for another host only
-    int control_port() const { return ports_.at("control"); }    // plain HTTP, the controls below
-    const std::string& ca_file() const { return ca_file_; }      // PEM of the test CA: trust this
+    int control_port() const { return ports_.at("control"); }        // plain HTTP, the controls below
+    const std::string& ca_file() const { return ca_file_; }          // PEM of the test CA: trust this
     const std::string& cert_dir() const { return cert_dir_; }
 
     // "https://<host>:<port><path_and_query>" on the valid-certificate listener. The host may be any
@@ -302,14 +304,10 @@ public:
     // GET <path> (whatever the query) answers as `route` says.
     void set_route(std::string_view path, const StandinRoute& route) {
         nlohmann::json spec = {
-            {"status", route.status},
-            {"body_base64", standin_detail::base64(route.body)},
-            {"repeat", route.repeat},
-            {"gzip", route.gzip},
-            {"chunked", route.chunked},
-            {"delay", route.delay_seconds},
-            {"stall", route.stall_seconds},
-            {"close", route.close},
+            {"status", route.status},       {"body_base64", standin_detail::base64(route.body)},
+            {"repeat", route.repeat},       {"gzip", route.gzip},
+            {"chunked", route.chunked},     {"delay", route.delay_seconds},
+            {"stall", route.stall_seconds}, {"close", route.close},
         };
         nlohmann::json headers = nlohmann::json::array();
         for (const auto& [name, value] : route.headers) {
@@ -404,10 +402,11 @@ public:
         return standin_detail::control_exchange(control_port(), method, target, body);
     }
 
-private:
+  private:
     static std::string origin(std::string_view host, int port) {
         const bool ipv6 = host.find(':') != std::string_view::npos;
-        return "https://" + (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+        return "https://" + (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" +
+               std::to_string(port);
     }
 
     static std::string python() {
@@ -421,12 +420,12 @@ private:
         const std::filesystem::path log_file = folder_ / "standin.log";
 
         std::vector<std::string> args = {python(),
-                                          std::string(ZUVA_SOURCE_DIR) + "/tools/standin",
-                                          "--cert-dir",
-                                          cert_dir_,
-                                          "--ports-file",
-                                          ports_file.string(),
-                                          "--exit-with-parent"};
+                                         std::string(ZUVA_SOURCE_DIR) + "/tools/standin",
+                                         "--cert-dir",
+                                         cert_dir_,
+                                         "--ports-file",
+                                         ports_file.string(),
+                                         "--exit-with-parent"};
         for (const std::string& host : options.extra_hosts) {
             args.push_back("--host");
             args.push_back(host);
@@ -449,8 +448,8 @@ private:
         posix_spawn_file_actions_init(&actions);
         const std::string log_path = log_file.string();
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = -1;
         const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -468,7 +467,8 @@ private:
                 throw std::runtime_error("stand-in exited at start: " + standin_detail::read_file(log_file));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("stand-in did not start in time: " + standin_detail::read_file(log_file));
+                throw std::runtime_error("stand-in did not start in time: " +
+                                         standin_detail::read_file(log_file));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/unique_fd.hpp"
 #include "platform/base/result.hpp"
+#include "platform/base/unique_fd.hpp"
 
 namespace zuva::base {
 

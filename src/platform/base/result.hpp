@@ -97,9 +97,9 @@ inline Error make_error(std::string text) {
 // Hands the failure of a result on to the caller, whose own result takes the Error: the statement
 // form of TRY. `result` is a result-valued expression, or a named result, which the failure is
 // moved out of; on success nothing happens and a named result keeps its value.
-#define ZUVA_TRY(result)                                 \
-    do {                                                 \
-        auto&& zuva_try_result_ = (result);              \
-        if (!zuva_try_result_)                           \
-            return std::move(zuva_try_result_).error();  \
+#define ZUVA_TRY(result)                                \
+    do {                                                \
+        auto&& zuva_try_result_ = (result);             \
+        if (!zuva_try_result_)                          \
+            return std::move(zuva_try_result_).error(); \
     } while (false)

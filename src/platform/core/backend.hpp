@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/main_queue.hpp"
 #include "platform/base/result.hpp"
+#include "platform/core/main_queue.hpp"
 #include "platform/core/threads.hpp"
 #include "platform/core/types.hpp"
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/result.hpp"
 #include "platform/core/backend.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/result.hpp"
 #include "platform/core/async_runtime.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/base/result.hpp"
 #include "platform/core/threads.hpp"
 
 namespace zuva::platform {

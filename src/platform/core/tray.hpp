@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result.hpp"
 #include "platform/core/backend.hpp"
 #include "platform/core/handles.hpp"
-#include "platform/base/result.hpp"
 
 namespace zuva::platform {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/base/result.hpp"
-#include "platform/instance/hand_off_text.hpp"
 #include "platform/base/unique_fd.hpp"
+#include "platform/instance/hand_off_text.hpp"
 
 namespace zuva::instance {
 

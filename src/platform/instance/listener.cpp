@@ -181,7 +181,8 @@ Result<std::unique_ptr<Listener>> Listener::start(int listening_socket, MainThre
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         return make_error(std::string("cannot make the listener's wake pipe: ") + std::strerror(errno));
     }
-    std::unique_ptr<Listener> listener(new Listener(base::UniqueFd(pipe_ends[0]), base::UniqueFd(pipe_ends[1])));
+    std::unique_ptr<Listener> listener(
+        new Listener(base::UniqueFd(pipe_ends[0]), base::UniqueFd(pipe_ends[1])));
     auto shared_handler = std::make_shared<const HandOffHandler>(std::move(handler));
     try {
         listener->thread_ =

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/base/result.hpp"
-#include "platform/instance/instance.hpp"
 #include "platform/base/unique_fd.hpp"
+#include "platform/instance/instance.hpp"
 
 namespace zuva::instance {
 

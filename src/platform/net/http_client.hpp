@@ -32,9 +32,9 @@ struct HttpClientOptions {
 
 struct HttpResponse {
     long status = 0;
-    std::string reason;  // the status line's reason phrase as sent, may be empty
+    std::string reason;                           // the status line's reason phrase as sent, may be empty
     std::optional<std::uint64_t> content_length;  // when the header is a decimal number
-    std::string body;     // raw bytes (empty when a sink took them)
+    std::string body;                             // raw bytes (empty when a sink took them)
 };
 
 // Called once the status and headers are in, before any body bytes. Returning false aborts.
@@ -50,7 +50,7 @@ struct HttpRequest {
 };
 
 class HttpClient {
-public:
+  public:
     explicit HttpClient(HttpClientOptions options = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -62,7 +62,7 @@ public:
     // are errors; any HTTP status, 4xx and 5xx included, is a response.
     [[nodiscard]] Result<HttpResponse> get(const HttpRequest& request);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

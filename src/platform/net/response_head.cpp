@@ -13,7 +13,9 @@ std::string_view strip_line_end(std::string_view line) {
     return line;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -69,7 +71,8 @@ std::optional<std::string> status_line_reason(std::string_view line) {
 std::optional<std::uint64_t> content_length_header(std::string_view line) {
     line = strip_line_end(line);
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !equals_ignoring_ascii_case(line.substr(0, colon), "content-length")) {
+    if (colon == std::string_view::npos ||
+        !equals_ignoring_ascii_case(line.substr(0, colon), "content-length")) {
         return std::nullopt;
     }
     const std::string_view value = trim_blanks(line.substr(colon + 1));

@@ -792,7 +792,8 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
 zuva::Result<ParsedUrl> parse_url(std::string_view input, const ParsedUrl* base) {
     // NOTE: the record keeps 32-bit offsets, and escaping or IDNA mapping can grow text several times
     // over, so inputs past this size are refused rather than parsed; the standard sets no limit.
-    if (input.size() > kMaxInputBytes) return Error("URL too long");
+    if (input.size() > kMaxInputBytes)
+        return Error("URL too long");
     std::string storage;
     const std::string_view text = clean_input(input, storage);
     return detail::UrlParser(text, base).run();

@@ -82,7 +82,8 @@ TEST(TrayImage, ChecksThatPixelsMatchTheSize) {
 }
 
 TEST(TrayMenuRules, MenuTextsMustBeValidUtf8) {
-    TrayMenu menu{{PlainEntry{"show", "Open ZUVA", true}, SeparatorEntry{}, CheckEntry{"a", "Start on boot", true, false}}};
+    TrayMenu menu{{PlainEntry{"show", "Open ZUVA", true}, SeparatorEntry{},
+                   CheckEntry{"a", "Start on boot", true, false}}};
     EXPECT_TRUE(check_tray_menu(menu).ok());
     TrayMenu bad = menu;
     bad.entries.push_back(CheckEntry{"x", "bad \xFF", true, false});

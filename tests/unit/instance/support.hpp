@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/instance/instance.hpp"
 #include "platform/base/unique_fd.hpp"
+#include "platform/instance/instance.hpp"
 
 namespace zuva::instance::testing {
 

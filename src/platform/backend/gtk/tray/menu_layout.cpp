@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-
 namespace zuva::gtk::tray {
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/backend/gtk/tray/pixmap.hpp"
 #include "platform/backend/gtk/support/safe_call.hpp"
+#include "platform/backend/gtk/tray/pixmap.hpp"
 
 namespace zuva::gtk::tray {
 

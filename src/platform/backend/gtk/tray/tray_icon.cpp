@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/backend/gtk/support/safe_call.hpp"
 #include "platform/backend/gtk/tray/menu_layout.hpp"
 #include "platform/backend/gtk/tray/pixmap.hpp"
-#include "platform/backend/gtk/support/safe_call.hpp"
 
 namespace zuva::gtk::tray {
 
