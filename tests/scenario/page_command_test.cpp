@@ -173,5 +173,35 @@ TEST(PageEvents, APagesListenersEndWithItsDocument) {
     EXPECT_EQ(deliveries(), 2u);
 }
 
+// The engine may hand the new document's first calls over before it reports the commit: what the
+// new page registered after the navigation started stays, what the old page registered goes.
+TEST(PageEvents, ANewPagesEarlyListenersOutliveTheCommitThatFollows) {
+    AppFixture f;
+    f.open_main_window(true);
+    auto deliveries = [&](const std::string& name) {
+        std::size_t count = 0;
+        for (const auto& line : f.effects())
+            if (line.starts_with("window.script label=main") &&
+                line.find("__deliver(\"" + name + "\"") != std::string::npos)
+                ++count;
+        return count;
+    };
+    auto listen = [&](const std::string& name, int id) {
+        auto answer = f.backend.page_call("main", true, "", "plugin:event|listen",
+                                          R"({"event":")" + name + R"(","id":)" + std::to_string(id) + "}");
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+    };
+    auto emit = [&](const std::string& name) { f.on_main([&] { platform::emit_event(*f.app, name, "1"); }); };
+    listen("ping", 1);  // the old page
+    listen("pong", 2);
+    f.backend.start_navigation("main");
+    listen("ping", 1);  // the new page, whose ids start again
+    f.backend.commit_document("main");
+    emit("ping");
+    emit("pong");
+    EXPECT_EQ(deliveries("ping"), 1u) << "the new page's early listener was dropped with the old page";
+    EXPECT_EQ(deliveries("pong"), 0u) << "the old page's listener outlived its document";
+}
+
 }  // namespace
 }  // namespace zuva::testing

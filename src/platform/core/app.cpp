@@ -236,6 +236,7 @@ Result<WindowHandle> open_web_window(const ApplicationHandle& app, WindowSetting
     callbacks.on_page_call = [app](PageCall call) { dispatch_page_call(app, std::move(call)); };
     callbacks.may_call = [app](const PageCall& call) { return check_page_call(app, call); };
     // A page's listeners end with its document, as in a browser: the next page hears nothing of them.
+    callbacks.on_navigation_start = [app, label] { mark_page_navigation(app, label); };
     callbacks.on_new_document = [app, label] { end_page_listeners(app, label); };
     auto created = state.backend.windows.create_window(settings, std::move(callbacks));
     ZUVA_TRY(created);

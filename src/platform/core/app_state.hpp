@@ -43,11 +43,16 @@ class AppState {
     EventId next_event_id = 1;
     // Pages' listeners: one application listener per window and event name, whatever number of
     // handlers the page keeps for it (the page fans a delivery out to its own handlers).
+    // Each page handler id maps to the sequence number of its registration, so that a document's
+    // end drops only what was registered before its successor's navigation started.
     struct PageListener {
         EventId core_id = 0;
-        std::set<std::uint64_t> page_ids;
+        std::map<std::uint64_t, std::uint64_t> page_ids;
     };
     std::map<std::pair<std::string, std::string>, PageListener> page_listeners;
+    std::uint64_t next_page_listener_seq = 1;
+    // Per window: the first sequence number of registrations made after its last navigation start.
+    std::map<std::string, std::uint64_t, std::less<>> page_listener_cut;
     std::atomic<bool> exiting{false};
 };
 

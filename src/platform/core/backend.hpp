@@ -79,6 +79,8 @@ struct WindowCallbacks {
     // Whether the caller may call the command at all, decided from the call's origin, window and
     // command name alone, so that a backend can refuse a call before it reads the body.
     std::function<Status(const PageCall&)> may_call;
+    // The main frame has started a load (navigation or reload) that may replace its document.
+    std::function<void()> on_navigation_start;
     // The main frame has committed a new document (navigation or reload): the old page is gone.
     std::function<void()> on_new_document;
 };

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "platform/acl/check.hpp"
@@ -126,7 +127,7 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
             auto& entry = state.page_listeners[key];
             if (command == "listen") {
                 needs_listener = entry.page_ids.empty() && entry.core_id == 0;
-                entry.page_ids.insert(page_id);
+                entry.page_ids[page_id] = state.next_page_listener_seq++;
             } else {
                 entry.page_ids.erase(page_id);
                 if (entry.page_ids.empty()) {
@@ -216,13 +217,31 @@ std::string command_not_found(std::string_view name) {
     return "Command " + std::string(name) + " not found";
 }
 
+void mark_page_navigation(const ApplicationHandle& app, const std::string& label) {
+    auto& state = app.state();
+    std::lock_guard lock(state.mutex);
+    state.page_listener_cut[label] = state.next_page_listener_seq;
+}
+
 void end_page_listeners(const ApplicationHandle& app, const std::string& label) {
     std::vector<EventId> to_remove;
     {
         auto& state = app.state();
         std::lock_guard lock(state.mutex);
+        // The engine may hand over the new document's first calls before it reports the commit:
+        // what was registered after the navigation started belongs to the new document and stays.
+        std::uint64_t cut = UINT64_MAX;
+        if (auto found = state.page_listener_cut.find(label); found != state.page_listener_cut.end()) {
+            cut = found->second;
+            state.page_listener_cut.erase(found);
+        }
         for (auto it = state.page_listeners.begin(); it != state.page_listeners.end();) {
             if (it->first.first != label) {
+                ++it;
+                continue;
+            }
+            std::erase_if(it->second.page_ids, [cut](const auto& handler) { return handler.second < cut; });
+            if (!it->second.page_ids.empty()) {
                 ++it;
                 continue;
             }

@@ -15,7 +15,10 @@ namespace zuva::platform {
 void dispatch_page_call(const ApplicationHandle& app, PageCall call);
 // The permission check of dispatch_page_call alone; it reads neither the arguments nor the body.
 [[nodiscard]] Status check_page_call(const ApplicationHandle& app, const PageCall& call);
-// Ends the event listeners of the page in the window `label`, whose document has gone.
+// The window `label` has started a navigation that may replace its document.
+void mark_page_navigation(const ApplicationHandle& app, const std::string& label);
+// Ends the event listeners of the page in the window `label`, whose document has gone: those
+// registered before the window's last navigation started (all of them when none was reported).
 void end_page_listeners(const ApplicationHandle& app, const std::string& label);
 // The version of this framework layer, which pages can query.
 inline constexpr std::string_view kFrameworkVersion = "1.0.0";

@@ -270,11 +270,15 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
-    // Committed: the new document has replaced the old one (same-document moves do not get here).
-    if (event != WEBKIT_LOAD_COMMITTED)
+    // Started: a load that may replace the document (it precedes the new document's own scripts,
+    // which run only once the load has committed). Committed: the new document has replaced the
+    // old one (same-document moves do not get here).
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_COMMITTED)
         return;
-    call_safely("a new document", [self] {
-        const auto callback = static_cast<WebWindow*>(self)->callbacks_.on_new_document;
+    call_safely("a new document", [self, event] {
+        const auto& callbacks = static_cast<WebWindow*>(self)->callbacks_;
+        const auto callback =
+            event == WEBKIT_LOAD_STARTED ? callbacks.on_navigation_start : callbacks.on_new_document;
         if (callback)
             callback();
     });

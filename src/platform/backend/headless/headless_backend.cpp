@@ -483,6 +483,26 @@ void HeadlessBackend::send_window_event(const std::string& label, platform::Wind
 }
 
 void HeadlessBackend::load_new_document(const std::string& label) {
+    start_navigation(label);
+    commit_document(label);
+}
+
+void HeadlessBackend::start_navigation(const std::string& label) {
+    run_on_main([&] {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [id, window] : windows_)
+                if (window.settings.label == label)
+                    handler = window.callbacks.on_navigation_start;
+        }
+        record("window.navigation-start label=" + label);
+        if (handler)
+            handler();
+    });
+}
+
+void HeadlessBackend::commit_document(const std::string& label) {
     run_on_main([&] {
         std::function<void()> handler;
         {

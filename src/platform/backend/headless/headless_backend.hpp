@@ -127,6 +127,9 @@ class HeadlessBackend final : public platform::EventLoop,
     void send_window_event(const std::string& label, platform::WindowEventKind kind);
     // The window's page is replaced by a new document (a navigation or a reload committed).
     void load_new_document(const std::string& label);
+    // The two halves of that, apart: a load starts, then (later) its new document commits.
+    void start_navigation(const std::string& label);
+    void commit_document(const std::string& label);
     // A navigation of the window's web view, reported as the gtk backend reports it: targets that
     // the engine keeps (engine_keeps_navigation) proceed without the handler ("decision=engine"),
     // an unparsable one does not start, the rest go to the handler. Returns whether it proceeds.
