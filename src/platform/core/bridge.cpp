@@ -138,9 +138,13 @@ bool handle_event_group(const ApplicationHandle& app, std::string_view command, 
             }
         }
         if (needs_listener) {
-            EventId id =
-                listen_event(app, *event_name, [app, label, name = *event_name](const std::string& payload) {
-                    if (auto window = find_window_by_label(app, label))
+            // The listener lives in the application's state: it holds the state weakly.
+            EventId id = listen_event(
+                app, *event_name, [weak = app.weak(), label, name = *event_name](const std::string& payload) {
+                    auto alive = weak.lock();
+                    if (!alive)
+                        return;
+                    if (auto window = find_window_by_label(ApplicationHandle(alive), label))
                         (void)run_page_script(*window, delivery_script(name, payload));
                 });
             std::lock_guard lock(state.mutex);

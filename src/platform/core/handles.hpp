@@ -17,6 +17,8 @@ class ApplicationHandle {
   public:
     explicit ApplicationHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
     AppState& state() const { return *state_; }
+    // For what the application's own state holds: a strong handle there would keep the state alive.
+    std::weak_ptr<AppState> weak() const { return state_; }
     const EmbeddedContext& context() const;
     const PackageMetadata& package_info() const;
     const AppConfiguration& config() const;
