@@ -13,23 +13,13 @@
 #include "platform/backend/gtk/support/glib_ptr.hpp"
 #include "platform/backend/gtk/support/main_thread.hpp"
 #include "platform/backend/gtk/xdg_autostart.hpp"
+#include "platform/base/errno_text.hpp"
 #include "platform/updater/program_file.hpp"
 #include "platform/updater/spawn_program.hpp"
 
 extern char** environ;
 
 namespace zuva::gtk {
-
-Result<std::string> own_program_path() {
-    std::string path(4096, '\0');
-    ssize_t got = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (got < 0)
-        return Error(std::string("cannot find the program's own file: ") + std::strerror(errno));
-    if (static_cast<std::size_t>(got) >= path.size())
-        return Error("the program's own path is too long");
-    path.resize(static_cast<std::size_t>(got));
-    return path;
-}
 
 GtkDesktopServices::GtkDesktopServices(platform::EventLoop& loop, std::vector<std::string> arguments)
     : loop_(loop), arguments_(std::move(arguments)) {}
@@ -96,7 +86,7 @@ Status GtkDesktopServices::relaunch_self() {
     pid_t child = 0;
     const int rc = ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
     if (rc != 0)
-        return Error(std::string("cannot start the program anew: ") + std::strerror(rc));
+        return Error(std::string("cannot start the program anew: ") + base::errno_text(rc));
     return {};
 }
 
@@ -112,9 +102,9 @@ Status GtkDesktopServices::start_program(const std::filesystem::path& file,
 Status GtkDesktopServices::autostart_enable(const std::string& name) {
     auto folder = xdg::autostart_folder();
     ZUVA_TRY(folder);
-    auto program = own_program_path();
+    auto program = updater::own_program_file();
     ZUVA_TRY(program);
-    return xdg::enable_autostart(*folder, name, *program);
+    return xdg::enable_autostart(*folder, name, program->string());
 }
 
 Status GtkDesktopServices::autostart_disable(const std::string& name) {

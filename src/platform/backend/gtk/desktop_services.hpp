@@ -42,7 +42,4 @@ class GtkDesktopServices final : public platform::DesktopServices {
     bool notify_ready_ = false;  // main thread only
 };
 
-// The program's own file, as the system knows it (/proc/self/exe).
-[[nodiscard]] Result<std::string> own_program_path();
-
 }  // namespace zuva::gtk
